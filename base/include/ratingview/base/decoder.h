@@ -1,0 +1,85 @@
+#pragma once
+
+#include "ratingview/base/reader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace rv {
+
+// A fault in the data of one base file: its number and where it lies.
+struct DataFault
+{
+    std::errc code;
+    DataPosition position;
+};
+
+// Decodes the fields of one base file, fed in pieces of any size, into list
+// characters. A field is a decimal whole number, optionally signed, in the
+// 32-bit range; n XOR key must be a Windows-1251 code 0-255. Fields are
+// separated by a comma or by blanks (space, tab, CR, LF); blanks before a field
+// and after the last one are skipped; a comma must be followed by a field.
+class FieldDecoder
+{
+public:
+    explicit FieldDecoder(int key) noexcept : key_(key) {}
+
+    // Decodes `bytes`, the next piece of the file, and appends the characters
+    // to `text`. Returns false once a fault was found (see fault()); from then
+    // on nothing more is appended. Allocates only to grow `text`.
+    bool decode(std::string_view bytes, std::u16string &text);
+
+    // Ends the file: completes a field that runs to its end. Returns false on a
+    // fault, as decode() does.
+    bool finish(std::u16string &text);
+
+    // The first fault found, if any.
+    const std::optional<DataFault> &fault() const noexcept { return fault_; }
+
+private:
+    enum class Phase : std::uint8_t {
+        Start,      // before the first field: blanks only, no comma
+        AfterField, // after a field and blanks: a comma or the next field
+        AfterComma, // after a comma: a field must come
+        InField,    // inside a field that is valid so far
+        InFault,    // inside a field already known to be bad, collecting its text
+    };
+
+    std::size_t decodeBytes(const char *bytes, std::size_t size, char16_t *out);
+    bool endField(char16_t *out);
+    void beginField(unsigned char byte, std::uint64_t offset);
+    void addFound(unsigned char byte);
+    void setFault(std::errc code, std::uint64_t line, std::uint64_t column);
+    void faultAtField(std::errc code) { setFault(code, fieldLine_, fieldColumn_); }
+    void faultAtComma(std::uint64_t line, std::uint64_t column);
+
+    int key_;
+    Phase phase_ = Phase::Start;
+    std::uint64_t offset_ = 0;    // file offset of the next piece
+    std::uint64_t line_ = 1;      // line of the next byte
+    std::uint64_t lineStart_ = 0; // file offset where that line starts
+    std::uint64_t commaLine_ = 0;
+    std::uint64_t commaColumn_ = 0;
+
+    // The field under way.
+    std::uint64_t fieldLine_ = 0;
+    std::uint64_t fieldColumn_ = 0;
+    std::uint64_t magnitude_ = 0;
+    bool negative_ = false;
+    bool hasDigits_ = false;
+    std::errc fieldCode_{};
+    std::string found_;
+    bool foundTruncated_ = false;
+
+    std::optional<DataFault> fault_;
+};
+
+// Returns `bytes` as a person can read it: printable ASCII as it stands, every
+// other byte as \xHH. Allocates.
+std::string printableBytes(std::string_view bytes);
+
+} // namespace rv

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace rv {
+
+// The two files of the player base, in the order the list is read. They are
+// fixed Windows paths; hostPath() (platform) says where they live on this host.
+inline constexpr std::string_view firstBaseFile = "C:\\Varnoquist\\loz.lxz";
+inline constexpr std::string_view secondBaseFile = "C:\\Varnoquist\\tix.lxz";
+
+// Where a fault in the data of a base file lies, so that a person can open the
+// file and see it.
+struct DataPosition
+{
+    std::uint64_t line = 0;   // 1-based; a line ends at LF
+    std::uint64_t column = 0; // 1-based, in bytes from the start of the line
+    std::string found;        // the field as it stands there, non-printable bytes as \xHH
+
+    friend bool operator==(const DataPosition &, const DataPosition &) = default;
+};
+
+// An error met while reading the base: the system's error for a file that
+// cannot be opened or read, invalid argument for a field that is no decimal
+// whole number or whose code lies outside 0-255, result out of range for a
+// field beyond 32 bits. code() gives the number and its standard description.
+class BaseError : public std::system_error
+{
+public:
+    BaseError(std::error_code code, std::string_view windowsPath, std::string hostPath,
+              std::optional<DataPosition> position);
+
+    // The file as the program names it ("C:\...") and where it was looked for.
+    const std::string &windowsPath() const noexcept { return windowsPath_; }
+    const std::string &hostPath() const noexcept { return hostPath_; }
+    // Set for a fault in the data, empty for a file that cannot be read.
+    const std::optional<DataPosition> &position() const noexcept { return position_; }
+
+private:
+    std::string windowsPath_;
+    std::string hostPath_;
+    std::optional<DataPosition> position_;
+};
+
+// Returns the list text: the first base file decoded with `key` (0-9), then the
+// second, nothing added or stripped. Each file is opened, read to its end and
+// closed before the next. Throws BaseError; no partial text is ever returned.
+// Allocates the text and one read buffer.
+std::u16string readBase(int key);
+
+// Appends the characters of the base file at `windowsPath`, decoded with
+// `key`, to `text`. Throws BaseError, and then `text` is as it was.
+void readBaseFile(std::string_view windowsPath, int key, std::u16string &text);
+
+} // namespace rv

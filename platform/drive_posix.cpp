@@ -1,0 +1,43 @@
+#include "ratingview/platform/drive.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace rv {
+
+namespace {
+
+// WSL mounts drive C: here, so a base kept on Windows is found without setup.
+constexpr std::string_view defaultDriveC = "/mnt/c";
+
+std::string driveCRoot()
+{
+    const char *configured = std::getenv("RATINGVIEW_DRIVE_C");
+    std::string root = configured && *configured ? configured : std::string(defaultDriveC);
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    return root;
+}
+
+bool isOnDriveC(std::string_view path)
+{
+    return path.size() >= 2 && (path[0] == 'C' || path[0] == 'c') && path[1] == ':';
+}
+
+} // namespace
+
+std::string hostPath(std::string_view windowsPath)
+{
+    std::string result;
+    if (isOnDriveC(windowsPath)) {
+        result = driveCRoot();
+        if (result == "/")
+            result.clear();
+        windowsPath.remove_prefix(2);
+    }
+    result.append(windowsPath);
+    std::replace(result.begin(), result.end(), '\\', '/');
+    return result;
+}
+
+} // namespace rv

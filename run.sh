@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the release preset and opens the viewer.
+# Without a base of your own (RATINGVIEW_DRIVE_C, or one under /mnt/c) it opens
+# the bundled sample base.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/bootstrap
+cmake --preset release
+cmake --build --preset release -j "$(nproc)"
+
+if [[ -n "${RATINGVIEW_DRIVE_C:-}" ]]; then
+    echo "run: opening the base under RATINGVIEW_DRIVE_C=$RATINGVIEW_DRIVE_C"
+elif [[ -e /mnt/c/Varnoquist/loz.lxz ]]; then
+    echo "run: opening the base on drive C: (/mnt/c/Varnoquist)"
+else
+    export RATINGVIEW_DRIVE_C="$PWD/sample/drive_c"
+    echo "run: no base of your own found; opening the sample base in $RATINGVIEW_DRIVE_C"
+fi
+exec build/release/app/ratingview "$@"

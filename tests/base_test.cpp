@@ -1,0 +1,323 @@
+#include "ratingview/base/decoder.h"
+#include "ratingview/base/reader.h"
+
+#include "basewriter.h"
+#include "ratingview/platform/cp1251.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using rv::fixture::Separator;
+using namespace std::string_view_literals;
+
+namespace {
+
+constexpr int key = 7;
+
+struct Decoded
+{
+    std::u16string text;
+    std::optional<rv::DataFault> fault;
+};
+
+// Decodes `contents` as one piece, or one byte at a time so that every field
+// and every separator is split between pieces.
+Decoded decode(std::string_view contents, int withKey = key, bool bytewise = false)
+{
+    rv::FieldDecoder decoder(withKey);
+    Decoded result;
+    bool ok = true;
+    if (bytewise) {
+        for (std::size_t i = 0; ok && i < contents.size(); ++i)
+            ok = decoder.decode(contents.substr(i, 1), result.text);
+    } else {
+        ok = decoder.decode(contents, result.text);
+    }
+    if (ok)
+        decoder.finish(result.text);
+    result.fault = decoder.fault();
+    return result;
+}
+
+// Codes XOR 7: 'A' 65 -> 70, 'b' 98 -> 101, CR 13 -> 10, LF 10 -> 13, 0xC0 (А) -> 199.
+struct GoodCase
+{
+    const char *name;
+    const char *contents;
+    std::u16string expected;
+};
+
+const GoodCase goodCases[] = {
+    {"one field a line, CR LF", "70\r\n101\r\n", u"Ab"},
+    {"no final line break", "70\r\n101", u"Ab"},
+    {"Unix line ends", "70\n101\n", u"Ab"},
+    {"commas", "70,101,70", u"AbA"},
+    {"spaces", "70 101 70", u"AbA"},
+    {"tabs", "70\t101", u"Ab"},
+    {"comma with blanks around it", "70 , 101 ,\r\n70", u"AbA"},
+    {"mixed separators", "70,101 70\r\n101\t70", u"AbAbA"},
+    {"blanks and blank lines before the first field", "\r\n\r\n  \t70", u"A"},
+    {"trailing blank lines and spaces", "70\r\n\r\n \r\n\t", u"A"},
+    {"codes for CR and LF are list line breaks", "70\r\n10\r\n13\r\n101\r\n", u"A\r\nb"},
+    {"Cyrillic codes", "199,230,248", u"\u0410\u0431\u044F"},
+    {"plus sign", "+70", u"A"},
+    {"leading zeros", "0070,000000000000000000000000000000101", u"Ab"},
+    {"minus zero is code 7", "-0", u"\u0007"},
+    {"code 0 and code 255", "7,248", std::u16string(u"\0\u044F", 2)},
+    {"code 0x98 has a character of its own", "159", u"\u0098"},
+    {"empty file", "", u""},
+    {"blanks only", " \r\n\t", u""},
+};
+
+void PrintTo(const GoodCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class DecodeGood : public ::testing::TestWithParam<GoodCase>
+{
+};
+
+TEST_P(DecodeGood, WholeAndSplitGiveTheText)
+{
+    const GoodCase &c = GetParam();
+    for (bool bytewise : {false, true}) {
+        SCOPED_TRACE(bytewise ? "one byte a piece" : "one piece");
+        const Decoded result = decode(c.contents, key, bytewise);
+        EXPECT_FALSE(result.fault.has_value()) << result.fault->position.found;
+        EXPECT_EQ(result.text, c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, DecodeGood, ::testing::ValuesIn(goodCases), [](const auto &info) {
+    std::string name;
+    for (const char *p = info.param.name; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+});
+
+struct BadCase
+{
+    const char *name;
+    std::string_view contents;
+    std::errc code;
+    std::uint64_t line;
+    std::uint64_t column;
+    const char *found;
+    std::u16string_view decodedBefore; // what came before the fault
+};
+
+const BadCase badCases[] = {
+    {"letters", "70\r\n7a0\r\n", std::errc::invalid_argument, 2, 1, "7a0", u"A"},
+    {"letters only", "70,abc,70", std::errc::invalid_argument, 1, 4, "abc", u"A"},
+    {"empty field between commas", "70,,101", std::errc::invalid_argument, 1, 4, ",", u"A"},
+    {"comma before the first field", " ,70", std::errc::invalid_argument, 1, 2, ",", u""},
+    {"comma at the end", "70,101,\r\n", std::errc::invalid_argument, 1, 7, ",", u"Ab"},
+    {"lone sign", "70\r\n-\r\n", std::errc::invalid_argument, 2, 1, "-", u"A"},
+    {"lone sign at the end", "70 +", std::errc::invalid_argument, 1, 4, "+", u"A"},
+    {"sign after digits", "7-0", std::errc::invalid_argument, 1, 1, "7-0", u""},
+    {"beyond 32 bits", "70\r\n2147483648\r\n", std::errc::result_out_of_range, 2, 1, "2147483648",
+     u"A"},
+    {"below 32 bits", "-2147483649", std::errc::result_out_of_range, 1, 1, "-2147483649", u""},
+    {"largest 32-bit number is a bad code", "2147483647", std::errc::invalid_argument, 1, 1,
+     "2147483647", u""},
+    {"negative number", "70,-70", std::errc::invalid_argument, 1, 4, "-70", u"A"},
+    {"code above 255", "70\r\n  256\r\n", std::errc::invalid_argument, 2, 3, "256", u"A"},
+    {"byte order mark",
+     "\xEF\xBB\xBF"
+     "70",
+     std::errc::invalid_argument, 1, 1, "\\xEF\\xBB\\xBF70", u""},
+    {"NUL byte", "70\r\n\0"sv, std::errc::invalid_argument, 2, 1, "\\x00", u"A"},
+    {"long digit run is cut short", "70\r\n99999999999999999999999999999999999999999999999999",
+     std::errc::result_out_of_range, 2, 1, "999999999999999999999999...", u"A"},
+};
+
+void PrintTo(const BadCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class DecodeBad : public ::testing::TestWithParam<BadCase>
+{
+};
+
+TEST_P(DecodeBad, FaultNamesNumberLineColumnAndText)
+{
+    const BadCase &c = GetParam();
+    for (bool bytewise : {false, true}) {
+        SCOPED_TRACE(bytewise ? "one byte a piece" : "one piece");
+        const Decoded result = decode(c.contents, key, bytewise);
+        ASSERT_TRUE(result.fault.has_value());
+        EXPECT_EQ(result.fault->code, c.code);
+        EXPECT_EQ(result.fault->position, (rv::DataPosition{c.line, c.column, c.found}));
+        EXPECT_EQ(result.text, c.decodedBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, DecodeBad, ::testing::ValuesIn(badCases), [](const auto &info) {
+    std::string name;
+    for (const char *p = info.param.name; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+});
+
+TEST(Decode, EveryKeyAndEveryCodeRoundTrips)
+{
+    std::string codes;
+    for (int code = 0; code < 256; ++code)
+        codes += static_cast<char>(code);
+    std::u16string expected;
+    for (unsigned char code : codes)
+        expected += rv::fromCp1251(code);
+    for (int k = 0; k <= 9; ++k) {
+        SCOPED_TRACE(k);
+        for (Separator separator : {Separator::CrLfLines, Separator::Commas, Separator::Mixed}) {
+            const Decoded result = decode(rv::fixture::scramble(codes, k, separator), k);
+            ASSERT_FALSE(result.fault.has_value());
+            EXPECT_EQ(result.text, expected);
+        }
+    }
+}
+
+// A folder standing for drive C: with the base in it, for the reader's file handling.
+class ReadBase : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        driveC_ = fs::temp_directory_path() /
+                  ("ratingview-base-test-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(driveC_);
+        fs::create_directories(driveC_ / "Varnoquist");
+        if (const char *value = std::getenv("RATINGVIEW_DRIVE_C"))
+            saved_ = value;
+        setenv("RATINGVIEW_DRIVE_C", driveC_.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (saved_)
+            setenv("RATINGVIEW_DRIVE_C", saved_->c_str(), 1);
+        else
+            unsetenv("RATINGVIEW_DRIVE_C");
+        fs::remove_all(driveC_);
+    }
+    fs::path first() const { return driveC_ / "Varnoquist" / "loz.lxz"; }
+    fs::path second() const { return driveC_ / "Varnoquist" / "tix.lxz"; }
+
+    // Expects readBase() to fail with `code` at `file`; returns the error.
+    rv::BaseError expectError(std::errc code, std::string_view windowsPath, const fs::path &file)
+    {
+        try {
+            const std::u16string text = rv::readBase(key);
+            ADD_FAILURE() << "read " << text.size() << " characters";
+        } catch (const rv::BaseError &error) {
+            EXPECT_EQ(error.code(), std::make_error_code(code)) << error.what();
+            EXPECT_EQ(error.windowsPath(), windowsPath);
+            EXPECT_EQ(error.hostPath(), file.string());
+            return error;
+        }
+        return rv::BaseError({}, "", "", {});
+    }
+
+    fs::path driveC_;
+    std::optional<std::string> saved_;
+};
+
+TEST_F(ReadBase, FirstFileThenSecond)
+{
+    rv::fixture::writeBase(driveC_, u"1 \u0410\u0431\r\n", u"2 Bb\r\n", key);
+    EXPECT_EQ(rv::readBase(key), u"1 \u0410\u0431\r\n2 Bb\r\n");
+}
+
+TEST_F(ReadBase, EmptyFiles)
+{
+    rv::fixture::writeBase(driveC_, u"", u"", key);
+    EXPECT_EQ(rv::readBase(key), u"");
+    rv::fixture::writeBase(driveC_, u"", u"x", key);
+    EXPECT_EQ(rv::readBase(key), u"x");
+    rv::fixture::writeBase(driveC_, u"x", u"", key);
+    EXPECT_EQ(rv::readBase(key), u"x");
+}
+
+TEST_F(ReadBase, SecondReadGivesTheSameText)
+{
+    rv::fixture::writeBase(driveC_, u"ab", u"cd", key);
+    EXPECT_EQ(rv::readBase(key), u"abcd");
+    EXPECT_EQ(rv::readBase(key), u"abcd");
+}
+
+TEST_F(ReadBase, FieldsAcrossReadBuffers)
+{
+    // Larger than the reader's buffer, so that fields and line breaks straddle reads.
+    std::u16string text;
+    for (int i = 0; text.size() < 700'000; ++i)
+        text += u"\u0418\u0432\u0430\u043D\u043E\u0432 Ivan " + std::u16string(1, u'0' + i % 10) +
+                u"\r\n";
+    rv::fixture::writeBase(driveC_, text, u"end", key, Separator::Mixed);
+    EXPECT_EQ(rv::readBase(key), text + u"end");
+}
+
+TEST_F(ReadBase, FaultPositionAcrossReadBuffers)
+{
+    std::string contents;
+    for (int i = 0; i < 300'000; ++i)
+        contents += "70\r\n";
+    contents += "70x\r\n";
+    rv::fixture::writeFile(first(), contents);
+    rv::fixture::writeFile(second(), "");
+    const rv::BaseError error =
+        expectError(std::errc::invalid_argument, rv::firstBaseFile, first());
+    ASSERT_TRUE(error.position());
+    EXPECT_EQ(*error.position(), (rv::DataPosition{300'001, 1, "70x"}));
+}
+
+TEST_F(ReadBase, MissingFiles)
+{
+    expectError(std::errc::no_such_file_or_directory, rv::firstBaseFile, first());
+    rv::fixture::writeFile(first(), "70");
+    // The first file was read and closed; nothing comes back.
+    const rv::BaseError error =
+        expectError(std::errc::no_such_file_or_directory, rv::secondBaseFile, second());
+    EXPECT_FALSE(error.position());
+    fs::remove_all(driveC_);
+    expectError(std::errc::no_such_file_or_directory, rv::firstBaseFile, first());
+}
+
+TEST_F(ReadBase, FolderWhereAFileShouldBe)
+{
+    fs::create_directories(first());
+    expectError(std::errc::is_a_directory, rv::firstBaseFile, first());
+}
+
+TEST_F(ReadBase, NoReadPermission)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    rv::fixture::writeBase(driveC_, u"a", u"b", key);
+    fs::permissions(second(), fs::perms::none);
+    expectError(std::errc::permission_denied, rv::secondBaseFile, second());
+}
+
+TEST_F(ReadBase, DataFaultNamesFileAndPlace)
+{
+    rv::fixture::writeFile(first(), "70\r\n");
+    rv::fixture::writeFile(second(), "70\r\n70\r\n  4294967296\r\n");
+    const rv::BaseError error =
+        expectError(std::errc::result_out_of_range, rv::secondBaseFile, second());
+    ASSERT_TRUE(error.position());
+    EXPECT_EQ(*error.position(), (rv::DataPosition{3, 3, "4294967296"}));
+    const std::string what = error.what();
+    for (const std::string &part :
+         {std::string("C:\\Varnoquist\\tix.lxz"), second().string(), std::string("line 3"),
+          std::string("column 3"), std::string("4294967296"), std::string("error 34")})
+        EXPECT_NE(what.find(part), std::string::npos) << what << " lacks " << part;
+}
+
+} // namespace

@@ -1,0 +1,97 @@
+#include "basewriter.h"
+
+#include "ratingview/platform/cp1251.h"
+
+#include <array>
+#include <charconv>
+#include <fstream>
+#include <stdexcept>
+
+namespace rv::fixture {
+
+namespace {
+
+// UTF-16 unit to Windows-1251 code, -1 where the code page has no such
+// character; built once, so that writing a large base stays fast.
+const std::array<short, 65536> &reverseTable()
+{
+    static const auto table = [] {
+        std::array<short, 65536> reverse;
+        reverse.fill(-1);
+        for (int code = 0; code < 256; ++code)
+            reverse[cp1251Table[code]] = static_cast<short>(code);
+        return reverse;
+    }();
+    return table;
+}
+
+} // namespace
+
+std::string toCp1251(std::u16string_view text)
+{
+    const auto &reverse = reverseTable();
+    std::string codes;
+    codes.reserve(text.size());
+    for (char16_t ch : text) {
+        const short code = reverse[ch];
+        if (code < 0)
+            throw std::invalid_argument("character not in Windows-1251");
+        codes += static_cast<char>(code);
+    }
+    return codes;
+}
+
+std::string scramble(std::string_view codes, int key, Separator separator)
+{
+    static constexpr std::array<std::string_view, 5> mixedSeparators = {",", " ", "\r\n", "\t",
+                                                                        " , "};
+    std::string contents;
+    contents.reserve(codes.size() * 5);
+    std::size_t index = 0;
+    for (unsigned char code : codes) {
+        char digits[8];
+        const auto end = std::to_chars(digits, digits + sizeof digits, code ^ key).ptr;
+        contents.append(digits, end);
+        const bool last = ++index == codes.size();
+        switch (separator) {
+        case Separator::CrLfLines:
+            contents += "\r\n";
+            break;
+        case Separator::LfLines:
+            contents += '\n';
+            break;
+        case Separator::Commas:
+            if (!last)
+                contents += ',';
+            break;
+        case Separator::Spaces:
+            if (!last)
+                contents += ' ';
+            break;
+        case Separator::Mixed:
+            if (!last)
+                contents += mixedSeparators[index % mixedSeparators.size()];
+            break;
+        }
+    }
+    return contents;
+}
+
+void writeFile(const std::filesystem::path &path, std::string_view contents)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    out.close();
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+void writeBase(const std::filesystem::path &driveC, std::u16string_view first,
+               std::u16string_view second, int key, Separator separator)
+{
+    writeFile(driveC / "Varnoquist" / "loz.lxz", scramble(toCp1251(first), key, separator));
+    writeFile(driveC / "Varnoquist" / "tix.lxz", scramble(toCp1251(second), key, separator));
+}
+
+} // namespace rv::fixture
