@@ -218,7 +218,8 @@ std::size_t FieldDecoder::decodeBytes(const char *bytes, std::size_t size, char1
                 addFound(byte);
                 magnitude_ = magnitude_ * 10 + (byte - '0');
                 hasDigits_ = true;
-                if (magnitude_ > magnitudeLimit) {
+                // Out of range as soon as the digits say so, whatever follows.
+                if (magnitude_ > magnitudeLimit - (negative_ ? 0 : 1)) {
                     fieldCode_ = std::errc::result_out_of_range;
                     phase_ = Phase::InFault;
                 }
