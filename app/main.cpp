@@ -1,16 +1,12 @@
-#include "ratingview/base/reader.h"
-#include "ratingview/config.h"
+#include "form3.h"
 
-#include <cstdio>
+#include <QApplication>
 
-int main()
+int main(int argc, char *argv[])
 {
-    try {
-        const std::u16string text = rv::readBase(rv::builtInKey);
-        std::printf("%zu characters\n", text.size());
-    } catch (const rv::BaseError &error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-    return 0;
+    QApplication application(argc, argv);
+    rv::setUpApplication();
+    rv::Form3 form;
+    form.show();
+    return QApplication::exec();
 }

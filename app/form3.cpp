@@ -1,0 +1,315 @@
+#include "form3.h"
+
+#include "report.h"
+
+#include "ratingview/base/reader.h"
+#include "ratingview/config.h"
+#include "ratingview/search/find.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QtMath>
+
+#include <string>
+
+namespace rv {
+
+namespace {
+
+// The window is laid out in twips; at 96 dots per inch 15 twips make a pixel,
+// and Qt scales device-independent pixels on denser screens by itself.
+constexpr int twips(int value)
+{
+    return value / 15;
+}
+
+QRect twipRect(int left, int top, int width, int height)
+{
+    return {twips(left), twips(top), twips(width), twips(height)};
+}
+
+QFont windowsFont(const char *family, qreal points, QFont::StyleHint hint)
+{
+    QFont font(QString::fromLatin1(family));
+    font.setPointSizeF(points);
+    font.setWeight(QFont::Normal);
+    font.setStyleHint(hint);
+    return font;
+}
+
+std::u16string_view units(const QString &text)
+{
+    return {reinterpret_cast<const char16_t *>(text.constData()),
+            static_cast<std::size_t>(text.size())};
+}
+
+// Feeds the text of `document` from `block` on to `take`, one line at a time
+// with '\n' between lines, until `take` returns true. The one definition of
+// the text of the viewing box; it never builds the whole text at once.
+template <typename Take>
+void forEachPiece(QTextBlock block, Take take)
+{
+    static const QString lineBreak(QLatin1Char('\n'));
+    for (; block.isValid(); block = block.next()) {
+        if (take(block.text()))
+            return;
+        if (block.next().isValid() && take(lineBreak))
+            return;
+    }
+}
+
+// The viewing box: exactly one line of its font tall inside its frame, so
+// that a scroll shows one whole line and no part of the next. Lines are
+// stacked from the top of the viewport with no document margin; the room
+// left over becomes viewport margins painted in the box's own colour.
+class ListBox : public QPlainTextEdit
+{
+public:
+    explicit ListBox(QWidget *parent) : QPlainTextEdit(parent)
+    {
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setTabChangesFocus(true);
+        document()->setDocumentMargin(0);
+        QPalette colours = palette();
+        // The selection shows only while the box has the focus.
+        colours.setBrush(QPalette::Inactive, QPalette::Highlight,
+                         colours.brush(QPalette::Inactive, QPalette::Base));
+        colours.setBrush(QPalette::Inactive, QPalette::HighlightedText,
+                         colours.brush(QPalette::Inactive, QPalette::Text));
+        colours.setBrush(QPalette::Window, colours.brush(QPalette::Base));
+        setPalette(colours);
+        setAutoFillBackground(true);
+    }
+
+    // Call after the font and size are set.
+    void fitOneLine()
+    {
+        // The height the box's own layout gives one line, leading included.
+        const QTextBlock first = document()->begin();
+        const int line = qCeil(document()->documentLayout()->blockBoundingRect(first).height());
+        const int inner = height() - 2 * frameWidth();
+        const int spare = inner > line ? inner - line : 0;
+        constexpr int side = 4;
+        setViewportMargins(side, spare / 2, side, spare - spare / 2);
+    }
+};
+
+// Shows the wait cursor for as long as it lives, also when an error leaves.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+} // namespace
+
+void setUpApplication()
+{
+    QApplication::setApplicationDisplayName(QStringLiteral("Rating list"));
+    // The window asks for Windows fonts. Where they are missing, metric-alike
+    // fonts that cover Cyrillic stand in; where they exist they are used.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Times New Roman"),
+                              QStringLiteral("Liberation Serif"));
+}
+
+Form3::Form3(QWidget *parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint)
+{
+    createControls();
+    setFonts();
+    setGeometries();
+    setFocusOrder();
+    connectHandlers();
+    reported (&Form3::Form_Load)();
+}
+
+Form3::~Form3() = default;
+
+void Form3::createControls()
+{
+    const auto label = [this](const char *name, const char *caption) {
+        auto *control = new QLabel(QString::fromLatin1(caption), this);
+        control->setObjectName(QString::fromLatin1(name));
+        return control;
+    };
+    Label1 = label("Label1", "Number");
+    Label5 = label("Label5", "ID");
+    Label2 = label("Label2", "Name1");
+    Label3 = label("Label3", "Name2");
+    Label4 = label("Label4", "Elo");
+    Label6 = label("Label6", "Fed");
+    Label7 = label("Label7", "Status");
+    Label8 = label("Label8", "Games");
+    for (QLabel *caption : {Label1, Label5, Label2, Label3, Label4, Label6, Label7, Label8})
+        caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    all = new ListBox(this);
+    all->setObjectName(QStringLiteral("all"));
+    ts = new QLineEdit(this);
+    ts->setObjectName(QStringLiteral("ts"));
+
+    const auto button = [this](const char *name, const char *caption) {
+        auto *control = new QPushButton(QString::fromLatin1(caption), this);
+        control->setObjectName(QString::fromLatin1(name));
+        control->setAutoDefault(false); // Enter presses no button
+        control->setDefault(false);
+        return control;
+    };
+    p = button("p", "Open base");
+    p2 = button("p2", "Searsh");
+    Command1 = button("Command1", "Exit");
+}
+
+void Form3::setFonts()
+{
+    setFont(windowsFont("Times New Roman", 9.75, QFont::Serif));
+    const QFont sans = windowsFont("MS Sans Serif", 8.25, QFont::SansSerif);
+    for (QWidget *control : std::initializer_list<QWidget *>{Label1, Label5, Label2, Label3, Label4,
+                                                             Label6, Label7, Label8, p, ts})
+        control->setFont(sans);
+    all->setFont(windowsFont("Times New Roman", 20.25, QFont::Serif));
+}
+
+void Form3::setGeometries()
+{
+    resize(twips(9255), twips(2055));
+    Label1->setGeometry(twipRect(120, 240, 615, 255));
+    Label5->setGeometry(twipRect(1440, 240, 255, 375));
+    Label2->setGeometry(twipRect(2400, 240, 615, 255));
+    Label3->setGeometry(twipRect(3840, 240, 615, 255));
+    Label4->setGeometry(twipRect(5160, 240, 255, 375));
+    Label6->setGeometry(twipRect(6600, 240, 375, 375));
+    Label7->setGeometry(twipRect(7320, 240, 615, 255));
+    Label8->setGeometry(twipRect(8400, 240, 615, 255));
+    all->setGeometry(twipRect(0, 600, 9255, 615));
+    static_cast<ListBox *>(all)->fitOneLine();
+    p->setGeometry(twipRect(0, 1320, 1215, 495));
+    ts->setGeometry(twipRect(1320, 1320, 4095, 495));
+    p2->setGeometry(twipRect(5640, 1320, 1335, 495));
+    Command1->setGeometry(twipRect(7920, 1320, 1335, 495));
+}
+
+void Form3::setFocusOrder()
+{
+    setTabOrder(all, ts);
+    setTabOrder(ts, p);
+    setTabOrder(p, Command1);
+    setTabOrder(Command1, p2);
+    all->setFocus();
+}
+
+std::function<void()> Form3::reported(void (Form3::*handler)())
+{
+    return [this, handler] { runReported(this, [this, handler] { (this->*handler)(); }); };
+}
+
+void Form3::connectHandlers()
+{
+    // Direct connections: a Change runs inside the assignment that raised it.
+    connect(all, &QPlainTextEdit::textChanged, this, reported(&Form3::all_Change),
+            Qt::DirectConnection);
+    connect(ts, &QLineEdit::textChanged, this, reported(&Form3::ts_Change), Qt::DirectConnection);
+    connect(p, &QPushButton::clicked, this, reported(&Form3::p_Click), Qt::DirectConnection);
+    connect(p2, &QPushButton::clicked, this, reported(&Form3::p2_Click), Qt::DirectConnection);
+    connect(Command1, &QPushButton::clicked, this, reported(&Form3::Command1_Click),
+            Qt::DirectConnection);
+}
+
+QString Form3::allText() const
+{
+    QString text;
+    forEachPiece(all->document()->begin(), [&text](const QString &piece) {
+        text += piece;
+        return false;
+    });
+    return text;
+}
+
+void Form3::Form_Load()
+{
+    pos = 1;
+    if (ts->text().isEmpty())
+        p2->setEnabled(false);
+    p->setEnabled(all->document()->isEmpty());
+}
+
+void Form3::all_Change()
+{
+    p->setEnabled(all->document()->isEmpty());
+}
+
+void Form3::ts_Change()
+{
+    pos = 1;
+    p2->setEnabled(true);
+}
+
+void Form3::p_Click()
+{
+    const WaitCursor wait;
+    const std::u16string list = readBase(builtInKey);
+    // The box copies the characters; the decoded list is freed on return.
+    all->setPlainText(QString::fromRawData(reinterpret_cast<const QChar *>(list.data()),
+                                           static_cast<qsizetype>(list.size())));
+}
+
+void Form3::p2_Click()
+{
+    find();
+}
+
+void Form3::Command1_Click()
+{
+    QCoreApplication::exit(0);
+}
+
+void Form3::find()
+{
+    const QString needle = ts->text();
+    const std::int64_t k = findInAll(units(needle), pos);
+    if (k == 0) {
+        showErrorBox(this, QStringLiteral(" Not found"));
+        return;
+    }
+    QTextCursor selection = all->textCursor();
+    selection.setPosition(static_cast<int>(k - 1));
+    all->setTextCursor(selection); // the caret goes there and is scrolled into view
+    selection.setPosition(static_cast<int>(k - 1 + needle.size()), QTextCursor::KeepAnchor);
+    all->setTextCursor(selection);
+    pos = k + needle.size();
+}
+
+std::int64_t Form3::findInAll(std::u16string_view needle, std::int64_t start) const
+{
+    const QTextDocument *document = all->document();
+    if (start < 1)
+        start = 1;
+    if (start - 1 >= document->characterCount())
+        return 0;
+    const QTextBlock first = document->findBlock(static_cast<int>(start - 1));
+    if (!first.isValid())
+        return 0;
+    // Only the lines from the start on are read, one at a time, so a press
+    // costs what it scans, however long the list.
+    NextScanner scanner(needle, start, first.position() + 1);
+    std::int64_t found = 0;
+    forEachPiece(first, [&](const QString &piece) {
+        found = scanner.feed(units(piece));
+        return found != 0;
+    });
+    return found ? found : scanner.finish();
+}
+
+} // namespace rv

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QString;
+
+namespace rv {
+
+// Sets what the program's window relies on in the application: its display
+// name "Rating list", which titles the message boxes, and the fonts that
+// stand in for the window's Windows fonts. Call once, after QApplication.
+void setUpApplication();
+
+// The program's one window: column captions over the one-line viewing box
+// `all`, then "Open base", the search box, "Searsh" and "Exit". Controls are
+// created, laid out at fixed places and connected in the constructor, which
+// ends by running Form_Load; every event goes to one handler named after its
+// object and event.
+class Form3 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Form3(QWidget *parent = nullptr);
+    ~Form3() override;
+
+    // Returns the text of `all` as it stands: its characters with one '\n'
+    // between lines, nothing else folded (a no-break space stays one).
+    // Allocates the copy.
+    QString allText() const;
+
+    // The 1-based position in the text of `all` where the next search starts.
+    std::int64_t position() const noexcept { return pos; }
+
+    QLabel *Label1 = nullptr;
+    QLabel *Label5 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *Label6 = nullptr;
+    QLabel *Label7 = nullptr;
+    QLabel *Label8 = nullptr;
+    QPlainTextEdit *all = nullptr;
+    QPushButton *p = nullptr;
+    QLineEdit *ts = nullptr;
+    QPushButton *p2 = nullptr;
+    QPushButton *Command1 = nullptr;
+
+private:
+    void createControls();
+    void setGeometries();
+    void setFonts();
+    void setFocusOrder();
+    void connectHandlers();
+
+    // Wraps a handler so that an error it raises is shown, not lost.
+    std::function<void()> reported(void (Form3::*handler)());
+
+    void Form_Load();
+    void all_Change();
+    void ts_Change();
+    void p_Click();
+    void p2_Click();
+    void Command1_Click();
+
+    void find();
+    std::int64_t findInAll(std::u16string_view needle, std::int64_t start) const;
+
+    std::int64_t pos = 1;
+};
+
+} // namespace rv

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+
+class QString;
+class QWidget;
+
+namespace rv {
+
+// Shows `text` in the program's modal error box (error icon, one OK button,
+// titled with the application's display name) over `parent`, and returns when
+// the user has closed it.
+void showErrorBox(QWidget *parent, const QString &text);
+
+// Returns the text the error box shows for `error`: its number and standard
+// description and, for a base file, the file and where in it. Allocates.
+QString describeError(const std::exception &error);
+
+// Runs `handler`; an error it raises is shown in the error box over `parent`
+// and goes no further, so the program carries on. The one place where the
+// program catches errors: every event handler of the window runs through it.
+void runReported(QWidget *parent, const std::function<void()> &handler);
+
+} // namespace rv

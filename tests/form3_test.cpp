@@ -1,0 +1,427 @@
+#include "form3.h"
+
+#include "basewriter.h"
+
+#include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QEventLoop>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
+#include <QtMath>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using rv::fixture::writeBase;
+
+constexpr int key = 7; // the build's default key
+
+// What a modal message box showed before the watcher closed it.
+struct SeenBox
+{
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+};
+
+// Closes every modal message box that opens while it lives, pressing its OK
+// button, and keeps what each one showed. Polls from the box's own event loop,
+// so a test never blocks on a box.
+class BoxWatcher
+{
+public:
+    BoxWatcher()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen.append({box->windowTitle(), box->text(), box->icon(),
+                         static_cast<int>(box->buttons().size())});
+            box->button(QMessageBox::Ok)->click();
+        });
+        timer_.start(5);
+    }
+
+    QList<SeenBox> seen;
+
+private:
+    QTimer timer_;
+};
+
+// The highlight colour the box paints a selection with while it has the focus.
+int highlightedPixels(QPlainTextEdit *box)
+{
+    const QColor highlight = box->palette().color(QPalette::Active, QPalette::Highlight);
+    const QImage image = box->viewport()->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y) == highlight;
+    return count;
+}
+
+} // namespace
+
+class Form3Test : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> driveC_;
+    std::unique_ptr<rv::Form3> form_;
+
+    void writeList(std::u16string_view first, std::u16string_view second = {})
+    {
+        writeBase(driveC_->path().toStdString(), first, second, key);
+    }
+
+    void press(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    QString hostFile(const char *name) const
+    {
+        return driveC_->path() + QStringLiteral("/Varnoquist/") + QString::fromLatin1(name);
+    }
+
+private slots:
+    void initTestCase() { rv::setUpApplication(); }
+
+    void init()
+    {
+        driveC_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(driveC_->isValid());
+        qputenv("RATINGVIEW_DRIVE_C", driveC_->path().toLocal8Bit());
+        form_ = std::make_unique<rv::Form3>();
+        form_->show();
+        QApplication::setActiveWindow(form_.get());
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    }
+
+    void cleanup()
+    {
+        form_.reset();
+        driveC_.reset();
+    }
+
+    void freshStart()
+    {
+        rv::Form3 &form = *form_;
+        QVERIFY(form.p->isEnabled());
+        QVERIFY(!form.p2->isEnabled());
+        QVERIFY(form.Command1->isEnabled());
+        QVERIFY(form.all->hasFocus());
+        QCOMPARE(form.position(), 1);
+        QVERIFY(form.allText().isEmpty());
+        QVERIFY(form.ts->text().isEmpty());
+        QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("Rating list"));
+        QVERIFY(!(form.windowFlags() & Qt::WindowTitleHint));
+        QVERIFY(!(form.windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(!form.p->isDefault() && !form.p2->isDefault() && !form.Command1->isDefault());
+    }
+
+    void focusOrder()
+    {
+        rv::Form3 &form = *form_;
+        form.ts->setText(QStringLiteral("x")); // "Searsh" takes the focus only when enabled
+        const QList<QWidget *> order = {form.ts, form.p, form.Command1, form.p2, form.all};
+        for (QWidget *next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        QVERIFY(form.allText().isEmpty()); // Tab moved on, it inserted nothing
+    }
+
+    void enterAndEscPressNoButton()
+    {
+        rv::Form3 &form = *form_;
+        writeList(u"list");
+        BoxWatcher watcher;
+        form.ts->setFocus();
+        QTest::keyClick(form.ts, Qt::Key_Return);
+        QTest::keyClick(form.ts, Qt::Key_Escape);
+        QVERIFY(form.isVisible());
+        QVERIFY(form.allText().isEmpty()); // "Open base" was not pressed
+        QVERIFY(watcher.seen.isEmpty());   // nor "Searsh"
+        form.all->setFocus();
+        QTest::keyClick(form.all, Qt::Key_Return);
+        QCOMPARE(form.allText(), QStringLiteral("\n"));
+    }
+
+    void geometry_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("twips");
+        const auto row = [](const char *name, int left, int top, int width, int height) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QRect(left, top, width, height);
+        };
+        row("Label1", 120, 240, 615, 255);
+        row("Label5", 1440, 240, 255, 375);
+        row("Label2", 2400, 240, 615, 255);
+        row("Label3", 3840, 240, 615, 255);
+        row("Label4", 5160, 240, 255, 375);
+        row("Label6", 6600, 240, 375, 375);
+        row("Label7", 7320, 240, 615, 255);
+        row("Label8", 8400, 240, 615, 255);
+        row("all", 0, 600, 9255, 615);
+        row("p", 0, 1320, 1215, 495);
+        row("ts", 1320, 1320, 4095, 495);
+        row("p2", 5640, 1320, 1335, 495);
+        row("Command1", 7920, 1320, 1335, 495);
+    }
+
+    void geometry()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, twips);
+        auto *control = form_->findChild<QWidget *>(name);
+        QVERIFY(control);
+        const QRect pixels(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15);
+        QCOMPARE(control->geometry(), pixels);
+        QCOMPARE(form_->size(), QSize(617, 137));
+        // Resizing the window moves nothing.
+        form_->resize(800, 300);
+        QCOMPARE(control->geometry(), pixels);
+    }
+
+    void captionsShowWhole_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<qreal>("points");
+        for (const char *name : {"Label1", "Label5", "Label2", "Label3", "Label4", "Label6",
+                                 "Label7", "Label8", "p", "ts"})
+            QTest::newRow(name) << QString::fromLatin1(name) << QStringLiteral("MS Sans Serif")
+                                << 8.25;
+        QTest::newRow("p2") << QStringLiteral("p2") << QStringLiteral("Times New Roman") << 9.75;
+        QTest::newRow("Command1") << QStringLiteral("Command1") << QStringLiteral("Times New Roman")
+                                  << 9.75;
+        QTest::newRow("all") << QStringLiteral("all") << QStringLiteral("Times New Roman") << 20.25;
+    }
+
+    void captionsShowWhole()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, family);
+        QFETCH(qreal, points);
+        auto *control = form_->findChild<QWidget *>(name);
+        QVERIFY(control);
+        QCOMPARE(control->font().family(), family);
+        QCOMPARE(control->font().pointSizeF(), points);
+        QCOMPARE(control->font().weight(), QFont::Normal);
+        // Where the Windows font is missing, its metric-alike stands in.
+        if (!QFontDatabase::families().contains(family)) {
+            const QString standIn = family == QStringLiteral("MS Sans Serif")
+                                        ? QStringLiteral("Liberation Sans")
+                                        : QStringLiteral("Liberation Serif");
+            QCOMPARE(QFontInfo(control->font()).family(), standIn);
+        }
+        QString caption;
+        if (auto *label = qobject_cast<QLabel *>(control))
+            caption = label->text();
+        else if (auto *button = qobject_cast<QPushButton *>(control))
+            caption = button->text();
+        if (caption.isEmpty())
+            return;
+        const QFontMetrics metrics(control->font());
+        QVERIFY2(metrics.horizontalAdvance(caption) <= control->width(), qPrintable(caption));
+        QVERIFY2(metrics.height() <= control->height(), qPrintable(caption));
+    }
+
+    void typingIntoAllTogglesOpenBase()
+    {
+        rv::Form3 &form = *form_;
+        QTest::keyClick(form.all, Qt::Key_X);
+        QVERIFY(!form.p->isEnabled());
+        QTest::keyClick(form.all, Qt::Key_Backspace);
+        QVERIFY(form.p->isEnabled());
+        QVERIFY(form.allText().isEmpty());
+    }
+
+    void loadingTwoEmptyFilesKeepsOpenBase()
+    {
+        rv::Form3 &form = *form_;
+        writeList(u"", u"");
+        BoxWatcher watcher;
+        press(form.p);
+        QVERIFY(watcher.seen.isEmpty());
+        QVERIFY(form.allText().isEmpty());
+        QVERIFY(form.p->isEnabled());
+    }
+
+    void loadingShowsTheListAndGreysOpenBase()
+    {
+        rv::Form3 &form = *form_;
+        // CR LF is one line break; the no-break space and Cyrillic stay as they are.
+        writeList(u"1 \u0418\u0432\u0430\u043D\u043E\u0432\u00A0A\r\n", u"2 Bo\r\n3 C");
+        bool greyedInside = false;
+        int changes = 0;
+        QObject::connect(form.all, &QPlainTextEdit::textChanged, form.all, [&] {
+            ++changes;
+            greyedInside = !form.p->isEnabled();
+        });
+        BoxWatcher watcher;
+        press(form.p);
+        QVERIFY(watcher.seen.isEmpty());
+        QCOMPARE(form.allText(), QStringLiteral(u"1 \u0418\u0432\u0430\u043D\u043E\u0432\u00A0A\n"
+                                                u"2 Bo\n3 C"));
+        QCOMPARE(changes, 1);  // one assignment
+        QVERIFY(greyedInside); // the Change ran inside it
+        QVERIFY(!form.p->isEnabled());
+        QCOMPARE(form.position(), 1);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+        // Emptied by hand, "Open base" reads the same list again, not twice.
+        form.all->selectAll();
+        QTest::keyClick(form.all, Qt::Key_Delete);
+        QVERIFY(form.p->isEnabled());
+        press(form.p);
+        QCOMPARE(form.all->document()->blockCount(), 3);
+    }
+
+    void loadingTheSample()
+    {
+        qputenv("RATINGVIEW_DRIVE_C", QByteArrayLiteral(RATINGVIEW_SAMPLE_DRIVE_C));
+        BoxWatcher watcher;
+        press(form_->p);
+        QVERIFY(watcher.seen.isEmpty());
+        QVERIFY(!form_->p->isEnabled());
+        QCOMPARE(form_->all->document()->blockCount(), 201); // 200 players, a final CR LF
+        QVERIFY(form_->allText().startsWith(QStringLiteral("1 ")));
+    }
+
+    void searchBoxChangeEnablesSearsh()
+    {
+        rv::Form3 &form = *form_;
+        form.ts->setFocus();
+        QTest::keyClick(form.ts, Qt::Key_A);
+        QVERIFY(form.p2->isEnabled());
+        QTest::keyClick(form.ts, Qt::Key_Backspace);
+        QVERIFY(form.ts->text().isEmpty());
+        QVERIFY(form.p2->isEnabled()); // also after a change that empties it
+        QCOMPARE(form.position(), 1);
+    }
+
+    void baseErrorsAreShownAndChangeNothing_data()
+    {
+        QTest::addColumn<QString>("first");  // empty: the file is missing
+        QTest::addColumn<QString>("second"); // likewise
+        QTest::addColumn<QStringList>("expected");
+        const QString first = QStringLiteral("C:\\Varnoquist\\loz.lxz");
+        const QString second = QStringLiteral("C:\\Varnoquist\\tix.lxz");
+        QTest::newRow("no base") << QString() << QString()
+                                 << QStringList{
+                                        QStringLiteral("Error 2: No such file or directory"), first,
+                                        QStringLiteral("loz.lxz")};
+        QTest::newRow("second missing")
+            << QStringLiteral("70\r\n") << QString()
+            << QStringList{QStringLiteral("Error 2: "), second, QStringLiteral("tix.lxz")};
+        QTest::newRow("damaged field")
+            << QStringLiteral("70\r\n7x\r\n") << QStringLiteral("70\r\n")
+            << QStringList{QStringLiteral("Error 22: Invalid argument"), first,
+                           QStringLiteral("Line 2, column 1, found \"7x\"")};
+        QTest::newRow("code beyond 255")
+            << QStringLiteral("70\r\n") << QStringLiteral("70,1000")
+            << QStringList{QStringLiteral("Error 22: "), second,
+                           QStringLiteral("Line 1, column 4, found \"1000\"")};
+    }
+
+    void baseErrorsAreShownAndChangeNothing()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QStringList, expected);
+        const auto put = [this](const QString &contents, const char *name) {
+            if (!contents.isNull())
+                rv::fixture::writeFile(hostFile(name).toStdString(), contents.toStdString());
+        };
+        put(first, "loz.lxz");
+        put(second, "tix.lxz");
+        rv::Form3 &form = *form_;
+        BoxWatcher watcher;
+        press(form.p);
+        QCOMPARE(watcher.seen.size(), 1);
+        const SeenBox &box = watcher.seen.front();
+        QCOMPARE(box.title, QStringLiteral("Rating list"));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.buttons, 1);
+        for (const QString &part : expected)
+            QVERIFY2(box.text.contains(part), qPrintable(box.text));
+        QVERIFY2(box.text.contains(driveC_->path()), qPrintable(box.text)); // the host path
+        // Nothing changed and the window goes on.
+        QVERIFY(form.allText().isEmpty());
+        QVERIFY(form.p->isEnabled());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        writeList(u"ok");
+        press(form.p);
+        QCOMPARE(form.allText(), QStringLiteral("ok"));
+        QCOMPARE(watcher.seen.size(), 1);
+    }
+
+    void exitEndsTheEventLoop()
+    {
+        BoxWatcher watcher;
+        QEventLoop loop;
+        QTimer::singleShot(0, form_->Command1, [this] { press(form_->Command1); });
+        QTimer::singleShot(5000, &loop, [&loop] { loop.exit(99); });
+        QCOMPARE(loop.exec(), 0);
+        QVERIFY(watcher.seen.isEmpty());
+    }
+
+    void oneWholeLineShows()
+    {
+        rv::Form3 &form = *form_;
+        writeList(u"first\r\nsecond\r\nthird\r\nfourth");
+        press(form.p);
+        QPlainTextEdit *box = form.all;
+        const QRectF firstLine =
+            box->document()->documentLayout()->blockBoundingRect(box->document()->begin());
+        QCOMPARE(box->viewport()->height(), qCeil(firstLine.height()));
+        QVERIFY(box->viewport()->geometry().top() >= box->frameWidth());
+        QVERIFY(box->viewport()->geometry().bottom() < box->height() - box->frameWidth());
+        box->setFocus();
+        QTextCursor cursor(box->document());
+        for (int number = 0; number < 4; ++number) {
+            cursor.setPosition(box->document()->findBlockByNumber(number).position());
+            box->setTextCursor(cursor);
+            QCOMPARE(box->verticalScrollBar()->value(), number);
+            const QRect caret = box->cursorRect();
+            QVERIFY(caret.top() >= 0);
+            QVERIFY(caret.bottom() < box->viewport()->height());
+        }
+    }
+
+    void selectionHiddenWhileUnfocused()
+    {
+        rv::Form3 &form = *form_;
+        writeList(u"a selected line");
+        press(form.p);
+        form.all->setFocus();
+        form.all->selectAll();
+        QVERIFY(highlightedPixels(form.all) > 0);
+        form.ts->setFocus();
+        QVERIFY(!form.all->hasFocus());
+        QCOMPARE(highlightedPixels(form.all), 0);
+        QVERIFY(form.all->textCursor().hasSelection()); // hidden, not lost
+        form.all->setFocus();
+        QVERIFY(highlightedPixels(form.all) > 0);
+    }
+};
+
+QTEST_MAIN(Form3Test)
+#include "form3_test.moc"
