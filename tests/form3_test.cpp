@@ -373,16 +373,6 @@ private slots:
         QCOMPARE(watcher.seen.size(), 1);
     }
 
-    void exitEndsTheEventLoop()
-    {
-        BoxWatcher watcher;
-        QEventLoop loop;
-        QTimer::singleShot(0, form_->Command1, [this] { press(form_->Command1); });
-        QTimer::singleShot(5000, &loop, [&loop] { loop.exit(99); });
-        QCOMPARE(loop.exec(), 0);
-        QVERIFY(watcher.seen.isEmpty());
-    }
-
     void oneWholeLineShows()
     {
         rv::Form3 &form = *form_;
@@ -420,6 +410,162 @@ private slots:
         QVERIFY(form.all->textCursor().hasSelection()); // hidden, not lost
         form.all->setFocus();
         QVERIFY(highlightedPixels(form.all) > 0);
+    }
+
+    // Find next.
+
+    void successivePressesSelectSuccessiveOccurrences()
+    {
+        rv::Form3 &form = *form_;
+        writeList(u"1 Ivanov 2500\r\n2 Petrov 2400\r\n",
+                  u"3 Ivanova 2300\r\n4 Sidorov\r\n5 Ivanov");
+        press(form.p);
+        const QString list = form.allText();
+        const QString name = QStringLiteral("Ivanov");
+        form.ts->setText(name);
+        BoxWatcher watcher;
+        int from = 0;
+        for (const int line : {0, 2, 4}) {
+            const int k = static_cast<int>(list.indexOf(name, from)) + 1;
+            press(form.p2);
+            QVERIFY(watcher.seen.isEmpty());
+            const QTextCursor selection = form.all->textCursor();
+            QCOMPARE(selection.selectionStart(), k - 1);
+            QCOMPARE(selection.selectedText(), name);
+            QCOMPARE(form.position(), k + name.size());
+            QCOMPARE(selection.blockNumber(), line);
+            QCOMPARE(form.all->verticalScrollBar()->value(), line); // the box shows that line
+            from = k - 1 + static_cast<int>(name.size());
+        }
+        // After the last one: " Not found", and nothing moves.
+        const std::int64_t last = form.position();
+        press(form.p2);
+        QCOMPARE(watcher.seen.size(), 1);
+        const SeenBox &box = watcher.seen.front();
+        QCOMPARE(box.text, QStringLiteral(" Not found"));
+        QCOMPARE(box.title, QStringLiteral("Rating list"));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.buttons, 1);
+        QCOMPARE(form.position(), last);
+        QCOMPARE(form.all->textCursor().selectedText(), name);
+        QCOMPARE(form.all->textCursor().blockNumber(), 4);
+        press(form.p2);
+        QCOMPARE(watcher.seen.size(), 2); // no wrap-around
+    }
+
+    void searchBoxChangeStartsOver()
+    {
+        rv::Form3 &form = *form_;
+        writeList(u"aaaa");
+        press(form.p);
+        form.ts->setText(QStringLiteral("aa"));
+        press(form.p2);
+        press(form.p2);
+        QCOMPARE(form.position(), 5);
+        form.ts->setFocus();
+        QTest::keyClick(form.ts, Qt::Key_X);
+        QTest::keyClick(form.ts, Qt::Key_Backspace);
+        QCOMPARE(form.ts->text(), QStringLiteral("aa"));
+        QCOMPARE(form.position(), 1);
+        BoxWatcher watcher;
+        press(form.p2);
+        QVERIFY(watcher.seen.isEmpty());
+        QCOMPARE(form.all->textCursor().selectionStart(), 0);
+        QCOMPARE(form.position(), 3);
+    }
+
+    void editingTheListKeepsThePosition()
+    {
+        rv::Form3 &form = *form_;
+        writeList(u"1 Ivanov\r\n2 Ivanov\r\n3 Ivanov");
+        press(form.p);
+        form.ts->setText(QStringLiteral("Ivanov"));
+        press(form.p2);
+        QCOMPARE(form.position(), 9);
+        QTextCursor cursor(form.all->document());
+        cursor.insertText(QStringLiteral("Ivanov ")); // typed at the very start
+        QCOMPARE(form.position(), 9);
+        press(form.p2);
+        const int expected = static_cast<int>(form.allText().indexOf(QStringLiteral("Ivanov"), 8));
+        QCOMPARE(form.all->textCursor().selectionStart(), expected);
+        QCOMPARE(form.all->textCursor().blockNumber(), 0); // "1 Ivanov" itself, moved on
+    }
+
+    void matchFarPast32767()
+    {
+        rv::Form3 &form = *form_;
+        std::u16string list;
+        for (int i = 0; i < 4000; ++i)
+            list += u"1234 Petrov Pavel 2300\r\n";
+        list += u"9999 Zebra";
+        writeList(list);
+        press(form.p);
+        form.ts->setText(QStringLiteral("Zebra"));
+        BoxWatcher watcher;
+        press(form.p2);
+        QVERIFY(watcher.seen.isEmpty());
+        const int k = 4000 * 23 + 6; // each line is 23 characters with its line break
+        QCOMPARE(form.all->textCursor().selectionStart(), k - 1);
+        QCOMPARE(form.position(), k + 5);
+        QCOMPARE(form.all->verticalScrollBar()->value(), 4000);
+        press(form.p2);
+        QCOMPARE(watcher.seen.size(), 1);
+        QVERIFY(form.isVisible()); // the program goes on
+    }
+
+    void emptySearchTextStaysPut()
+    {
+        rv::Form3 &form = *form_;
+        writeList(u"abc");
+        press(form.p);
+        form.ts->setText(QStringLiteral("x"));
+        form.ts->clear();
+        BoxWatcher watcher;
+        for (int i = 0; i < 2; ++i) {
+            press(form.p2);
+            QVERIFY(watcher.seen.isEmpty());
+            QCOMPARE(form.all->textCursor().position(), 0);
+            QVERIFY(!form.all->textCursor().hasSelection());
+            QCOMPARE(form.position(), 1);
+        }
+    }
+
+    void emptyListIsNotFound()
+    {
+        rv::Form3 &form = *form_;
+        form.ts->setText(QStringLiteral("a"));
+        BoxWatcher watcher;
+        press(form.p2);
+        QCOMPARE(watcher.seen.size(), 1);
+        QCOMPARE(watcher.seen.front().text, QStringLiteral(" Not found"));
+        QCOMPARE(form.position(), 1);
+    }
+
+    void selectionShowsOnlyInTheBox()
+    {
+        rv::Form3 &form = *form_;
+        writeList(u"1 Ivanov 2500");
+        press(form.p);
+        form.ts->setText(QStringLiteral("Ivanov"));
+        press(form.p2);
+        QVERIFY(form.p2->hasFocus());
+        QCOMPARE(highlightedPixels(form.all), 0);
+        QTest::keyClick(form.p2, Qt::Key_Tab); // on to the box
+        QVERIFY(form.all->hasFocus());
+        QCOMPARE(form.all->textCursor().selectedText(), QStringLiteral("Ivanov"));
+        QVERIFY(highlightedPixels(form.all) > 0);
+    }
+
+    // Last: once the application was told to exit, no later event loop runs,
+    // modal boxes included.
+    void exitEndsTheEventLoop()
+    {
+        BoxWatcher watcher;
+        QEventLoop loop;
+        QTimer::singleShot(0, form_->Command1, [this] { press(form_->Command1); });
+        QTimer::singleShot(5000, &loop, [&loop] { loop.exit(99); });
+        QCOMPARE(loop.exec(), 0);
+        QVERIFY(watcher.seen.isEmpty());
     }
 };
 

@@ -1,0 +1,110 @@
+#include "ratingview/search/find.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+struct FindCase
+{
+    const char *name;
+    std::u16string_view text;
+    std::u16string_view needle;
+    std::int64_t start;
+    std::int64_t expected;
+};
+
+const FindCase findCases[] = {
+    {"at the very start", u"Ivanov 2500", u"Ivanov", 1, 1},
+    {"in the middle", u"1 Ivanov 2500", u"2500", 1, 10},
+    {"from a later start", u"ab ab ab", u"ab", 2, 4},
+    {"start on the match itself", u"ab ab ab", u"ab", 4, 4},
+    {"non-overlapping, first", u"aaaa", u"aa", 1, 1},
+    {"non-overlapping, after the first", u"aaaa", u"aa", 3, 3},
+    {"non-overlapping, after the second", u"aaaa", u"aa", 5, 0},
+    {"after the last occurrence", u"Ivanov Petrov", u"Ivanov", 2, 0},
+    {"case differs", u"Ivanov", u"ivanov", 1, 0},
+    {"needle longer than the rest", u"abc", u"bcd", 1, 0},
+    {"empty needle within the text", u"abc", u"", 2, 2},
+    {"empty needle at the last unit", u"abc", u"", 3, 3},
+    {"empty needle one past the end", u"abc", u"", 4, 0},
+    {"empty needle in an empty text", u"", u"", 1, 0},
+    {"empty text", u"", u"a", 1, 0},
+    {"start beyond the end", u"abc", u"c", 9, 0},
+    {"needle with a line break", u"1 Ivanov\n2 Petrov", u"Ivanov\n2", 1, 3},
+    {"Cyrillic", u"1 \u0418\u0432\u0430\u043D\u043E\u0432 2500", u"\u0432\u0430\u043D", 1, 4},
+    {"Cyrillic case differs", u"\u0418\u0432\u0430\u043D", u"\u0438\u0432", 1, 0},
+    {"no-break space is not a space", u"a\u00A0b", u"a b", 1, 0},
+};
+
+class FindNext : public testing::TestWithParam<FindCase>
+{
+};
+
+TEST_P(FindNext, WholeText)
+{
+    const FindCase &c = GetParam();
+    EXPECT_EQ(rv::findNext(c.text, c.needle, c.start), c.expected);
+}
+
+// The scanner fed in pieces of every small size, starting from the piece that
+// holds the start as the window does, gives what the whole text gives.
+TEST_P(FindNext, InPieces)
+{
+    const FindCase &c = GetParam();
+    for (std::size_t size = 1; size <= c.text.size() + 1; ++size) {
+        const std::size_t firstPiece =
+            c.start >= 1 ? std::min<std::size_t>((c.start - 1) / size * size, c.text.size()) : 0;
+        rv::NextScanner scanner(c.needle, c.start, static_cast<std::int64_t>(firstPiece) + 1);
+        std::int64_t found = 0;
+        for (std::size_t at = firstPiece; !found && at < c.text.size(); at += size)
+            found = scanner.feed(c.text.substr(at, size));
+        if (!found)
+            found = scanner.finish();
+        EXPECT_EQ(found, c.expected) << "pieces of " << size;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FindNext, testing::ValuesIn(findCases),
+                         [](const testing::TestParamInfo<FindCase> &info) {
+                             std::string name;
+                             for (const char *c = info.param.name; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
+// A long text in lines, as the window feeds it: a match that spans the join
+// of two scans and one far past 32767 are both found.
+TEST(NextScanner, LongTextInLines)
+{
+    std::u16string text;
+    std::vector<std::u16string> lines;
+    for (int i = 0; i < 20000; ++i)
+        lines.push_back(u"line " + std::u16string(static_cast<std::size_t>(i % 7), u'x'));
+    lines.back() += u"Needle";
+    lines.push_back(u"tail");
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += lines[i] + (i + 1 < lines.size() ? u"\n" : u"");
+    const std::u16string_view needles[] = {u"Needle\ntail", u"xxxxxx\nline"};
+    for (std::u16string_view needle : needles) {
+        for (std::int64_t start : {std::int64_t{1}, std::int64_t{40000}}) {
+            rv::NextScanner scanner(needle, start, 1);
+            std::int64_t found = 0;
+            for (std::size_t i = 0; !found && i < lines.size(); ++i) {
+                found = scanner.feed(lines[i]);
+                if (!found && i + 1 < lines.size())
+                    found = scanner.feed(u"\n");
+            }
+            if (!found)
+                found = scanner.finish();
+            EXPECT_EQ(found, rv::findNext(text, needle, start));
+            EXPECT_NE(found, 0);
+        }
+    }
+}
+
+} // namespace
