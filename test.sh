@@ -10,3 +10,16 @@ export RATINGVIEW_WERROR=ON
 cmake --preset release
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
+
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
+
+# A minute of fuzzing the base decoder against its plain reading (scripts/fuzz
+# runs longer); it needs clang, which scripts/bootstrap installs.
+if command -v clang++ >/dev/null; then
+    scripts/fuzz 60
+else
+    echo "test: no clang++, so no fuzz run"
+fi

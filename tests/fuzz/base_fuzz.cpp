@@ -1,0 +1,235 @@
+// libFuzzer target for the base file decoder. Every input is one base file.
+// The decoder reads it whole, in pieces whose sizes come from the input itself
+// and one byte at a time; each reading must agree with the plain reading below
+// on the text, and on a fault's number, line, column and found text. Any
+// disagreement aborts, so libFuzzer keeps the input.
+#include "ratingview/base/decoder.h"
+#include "ratingview/platform/cp1251.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace {
+
+// What the base file says: its characters up to the first fault, and the fault.
+struct Reading
+{
+    std::u16string text;
+    std::optional<std::errc> code;
+    std::uint64_t line = 0;
+    std::uint64_t column = 0;
+    std::string found;
+};
+
+bool isBlank(unsigned char byte)
+{
+    return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n';
+}
+
+bool isSeparator(unsigned char byte)
+{
+    return byte == ',' || isBlank(byte);
+}
+
+// The field as a person reads it in the error box: at most 24 bytes, then "...".
+std::string shown(std::string_view field)
+{
+    std::string text;
+    for (std::size_t i = 0; i < field.size() && i < 24; ++i) {
+        const auto byte = static_cast<unsigned char>(field[i]);
+        if (byte > 0x20 && byte < 0x7F && byte != '\\') {
+            text += static_cast<char>(byte);
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            text += escaped;
+        }
+    }
+    if (field.size() > 24)
+        text += "...";
+    return text;
+}
+
+// The code a field stands for, or its fault. Read left to right, the first
+// byte after which the field can no longer be a 32-bit number decides which.
+std::errc codeOf(std::string_view field, int key, unsigned char &code)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (field[0] == '+' || field[0] == '-') {
+        negative = field[0] == '-';
+        i = 1;
+    }
+    if (i == field.size())
+        return std::errc::invalid_argument;
+    const std::int64_t limit = negative ? 2147483648 : 2147483647;
+    std::int64_t magnitude = 0;
+    for (; i < field.size(); ++i) {
+        if (field[i] < '0' || field[i] > '9')
+            return std::errc::invalid_argument;
+        magnitude = magnitude * 10 + (field[i] - '0');
+        if (magnitude > limit)
+            return std::errc::result_out_of_range;
+    }
+    const std::int64_t value = (negative ? -magnitude : magnitude) ^ key;
+    if (value < 0 || value > 255)
+        return std::errc::invalid_argument;
+    code = static_cast<unsigned char>(value);
+    return {};
+}
+
+// The plain reading of a base file, the whole file at once.
+Reading readPlainly(std::string_view file, int key)
+{
+    Reading reading;
+    std::uint64_t line = 1;
+    std::size_t lineStart = 0;
+    bool fieldDue = false; // after a comma
+    std::uint64_t commaLine = 0;
+    std::uint64_t commaColumn = 0;
+    bool afterField = false;
+    auto fail = [&](std::errc code, std::uint64_t atLine, std::size_t at, std::string_view field) {
+        reading.code = code;
+        reading.line = atLine;
+        reading.column = at - lineStart + 1;
+        reading.found = shown(field);
+    };
+    std::size_t i = 0;
+    for (;;) {
+        while (i < file.size() && isBlank(static_cast<unsigned char>(file[i]))) {
+            if (file[i] == '\n') {
+                ++line;
+                lineStart = i + 1;
+            }
+            ++i;
+        }
+        if (i == file.size()) {
+            if (fieldDue) {
+                // The comma at the end stands before no field.
+                reading.code = std::errc::invalid_argument;
+                reading.line = commaLine;
+                reading.column = commaColumn;
+                reading.found = ",";
+            }
+            return reading;
+        }
+        if (file[i] == ',') {
+            if (!afterField || fieldDue) {
+                fail(std::errc::invalid_argument, line, i, ",");
+                return reading;
+            }
+            fieldDue = true;
+            commaLine = line;
+            commaColumn = i - lineStart + 1;
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < file.size() && !isSeparator(static_cast<unsigned char>(file[end])))
+            ++end;
+        const std::string_view field = file.substr(i, end - i);
+        unsigned char code = 0;
+        if (const std::errc fault = codeOf(field, key, code); fault != std::errc{}) {
+            fail(fault, line, i, field);
+            return reading;
+        }
+        reading.text += rv::fromCp1251(code);
+        afterField = true;
+        fieldDue = false;
+        i = end;
+    }
+}
+
+// The offset in `file` of a 1-based line and column, or npos when that place
+// lies outside the file or past the end of its line.
+std::size_t offsetOf(std::string_view file, std::uint64_t line, std::uint64_t column)
+{
+    std::size_t start = 0;
+    for (std::uint64_t l = 1; l < line; ++l) {
+        start = file.find('\n', start);
+        if (start == std::string_view::npos)
+            return std::string_view::npos;
+        ++start;
+    }
+    if (column == 0)
+        return std::string_view::npos;
+    const std::size_t at = start + column - 1;
+    if (at >= file.size() || file.find('\n', start) < at)
+        return std::string_view::npos;
+    return at;
+}
+
+[[noreturn]] void disagree(const char *how, const char *what)
+{
+    std::fprintf(stderr, "decoder and plain reading disagree (%s): %s\n", how, what);
+    std::abort();
+}
+
+template <typename Feed>
+void check(const char *how, std::string_view file, int key, const Reading &expected, Feed feed)
+{
+    rv::FieldDecoder decoder(key);
+    std::u16string text;
+    if (feed(decoder, text))
+        decoder.finish(text);
+    const auto &fault = decoder.fault();
+    if (text != expected.text)
+        disagree(how, "text");
+    if (fault.has_value() != expected.code.has_value())
+        disagree(how, fault ? "decoder found a fault" : "decoder missed a fault");
+    if (!fault)
+        return;
+    if (fault->code != *expected.code)
+        disagree(how, "fault number");
+    const std::size_t at = offsetOf(file, fault->position.line, fault->position.column);
+    if (at == std::string_view::npos)
+        disagree(how, "fault lies outside the file");
+    if (fault->position.line != expected.line || fault->position.column != expected.column)
+        disagree(how, "fault line or column");
+    if (fault->position.found != expected.found)
+        disagree(how, "found text");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const std::string_view file(reinterpret_cast<const char *>(data), size);
+    const int key = static_cast<int>(size % 10);
+    const Reading expected = readPlainly(file, key);
+
+    check("whole", file, key, expected, [&](rv::FieldDecoder &decoder, std::u16string &text) {
+        return decoder.decode(file, text);
+    });
+    check("pieces", file, key, expected, [&](rv::FieldDecoder &decoder, std::u16string &text) {
+        // Piece sizes 1-22 taken from the input's own bytes, so that mutations
+        // move the boundaries too; a size of 0 adds an empty piece before one byte.
+        std::size_t at = 0;
+        for (std::size_t n = 0; at < file.size(); ++n) {
+            std::size_t length = (static_cast<unsigned char>(file[n % size]) * 7u) % 23u;
+            if (length == 0) {
+                if (!decoder.decode({}, text))
+                    return false;
+                length = 1;
+            }
+            const std::string_view piece = file.substr(at, length);
+            at += piece.size();
+            if (!decoder.decode(piece, text))
+                return false;
+        }
+        return true;
+    });
+    check("bytes", file, key, expected, [&](rv::FieldDecoder &decoder, std::u16string &text) {
+        for (std::size_t at = 0; at < file.size(); ++at)
+            if (!decoder.decode(file.substr(at, 1), text))
+                return false;
+        return true;
+    });
+    return 0;
+}
