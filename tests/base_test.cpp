@@ -6,10 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -322,6 +327,197 @@ TEST_F(ReadBase, DataFaultNamesFileAndPlace)
          {std::string("C:\\Varnoquist\\tix.lxz"), second().string(), std::string("line 3"),
           std::string("column 3"), std::string("4294967296"), std::string("error 34")})
         EXPECT_NE(what.find(part), std::string::npos) << what << " lacks " << part;
+}
+
+TEST_F(ReadBase, FolderWhereTheSecondFileShouldBe)
+{
+    rv::fixture::writeFile(first(), "70");
+    fs::create_directories(second());
+    expectError(std::errc::is_a_directory, rv::secondBaseFile, second());
+}
+
+// Bytes this process has read from files so far, or nothing where the system
+// does not count them.
+std::optional<std::uint64_t> bytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    std::uint64_t value = 0;
+    while (io >> name >> value)
+        if (name == "rchar:")
+            return value;
+    return std::nullopt;
+}
+
+TEST_F(ReadBase, TwoGigabyteDigitRunFailsFastWithOutOfRange)
+{
+    if (!bytesRead())
+        GTEST_SKIP() << "the system does not count the bytes a process reads";
+    // 128 MB of digits, then a hole to 2 GB that costs no disk: no reading may
+    // get that far, since the one field overflows at its eleventh digit.
+    constexpr std::uintmax_t size = std::uintmax_t{2} << 30;
+    constexpr std::size_t digits = std::size_t{128} << 20;
+    {
+        const std::string run(std::size_t{1} << 20, '9');
+        std::ofstream out(first(), std::ios::binary);
+        for (std::size_t written = 0; written < digits; written += run.size())
+            out.write(run.data(), static_cast<std::streamsize>(run.size()));
+        ASSERT_TRUE(out.good());
+    }
+    fs::resize_file(first(), size);
+    rv::fixture::writeFile(second(), "70");
+
+    const std::uint64_t before = *bytesRead();
+    const rv::BaseError error =
+        expectError(std::errc::result_out_of_range, rv::firstBaseFile, first());
+    const std::uint64_t read = *bytesRead() - before;
+    ASSERT_TRUE(error.position());
+    EXPECT_EQ(*error.position(), (rv::DataPosition{1, 1, "999999999999999999999999..."}));
+    EXPECT_LT(read, digits) << "read on past the field that overflowed";
+}
+
+// Runs `change` on its own thread once this process is reading `path`: as
+// soon as the file's offset has moved, so that the change lands in the middle
+// of the reading, not before it. `change` is given that offset. Gives up after
+// ten seconds.
+class WhileRead
+{
+public:
+    WhileRead(const fs::path &path, std::function<void(std::uint64_t)> change)
+        : thread_([this, path, change = std::move(change)](std::stop_token stop) {
+              const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+              while (!stop.stop_requested() && std::chrono::steady_clock::now() < deadline) {
+                  if (const std::uint64_t offset = readingAt(path); offset > 0) {
+                      change(offset);
+                      changed_ = true;
+                      return;
+                  }
+              }
+          })
+    {}
+
+    // Waits for the change, if it is under way, and says whether it was made.
+    bool changed()
+    {
+        thread_.request_stop();
+        thread_.join();
+        return changed_;
+    }
+
+private:
+    // The offset of this process's open file `path`, 0 while it is not open.
+    static std::uint64_t readingAt(const fs::path &path)
+    {
+        std::error_code error;
+        for (const auto &fd : fs::directory_iterator("/proc/self/fd", error)) {
+            std::error_code linkError;
+            if (fs::read_symlink(fd.path(), linkError) != path)
+                continue;
+            std::ifstream info("/proc/self/fdinfo/" + fd.path().filename().string());
+            std::string name;
+            std::uint64_t value = 0;
+            while (info >> name >> value)
+                if (name == "pos:")
+                    return value;
+        }
+        return 0;
+    }
+
+    std::atomic<bool> changed_ = false;
+    std::jthread thread_; // last, so that it starts once the rest exists
+};
+
+// A list whose every field is three digits and CR LF, so that a file cut at a
+// multiple of five bytes ends on a whole field.
+std::u16string cyrillicList(std::size_t length, std::size_t shift = 0)
+{
+    std::u16string text(length, u' ');
+    for (std::size_t i = 0; i < length; ++i)
+        text[i] = static_cast<char16_t>(u'\u0410' + (i + shift) % 64);
+    return text;
+}
+
+// What a file read while it changed may give: the characters of some prefix
+// of `whole`, at least `atLeast` of them; a field cut by the change may leave
+// its last character wrong, but nothing before it.
+void expectPrefix(const std::u16string &text, const std::u16string &whole, std::size_t atLeast)
+{
+    ASSERT_GE(text.size(), atLeast);
+    ASSERT_LE(text.size(), whole.size());
+    const std::size_t sure = text.size() - 1;
+    EXPECT_EQ(text.compare(0, sure, whole, 0, sure), 0) << "the text is no prefix of the file's";
+}
+
+TEST_F(ReadBase, FileThatShrinksWhileItIsRead)
+{
+    const std::u16string whole = cyrillicList(4'000'000);
+    const std::string contents = rv::fixture::scramble(rv::fixture::toCp1251(whole), key);
+    rv::fixture::writeFile(second(), "");
+    // Cut to half of what was read so far: what was read stays read, then the
+    // file ends. Never a fault or a crash. A reader that reads the whole file
+    // at once is only ever cut after it, so a few attempts.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        rv::fixture::writeFile(first(), contents);
+        std::atomic<std::uint64_t> cutAt = contents.size();
+        WhileRead cut(first(), [&](std::uint64_t offset) {
+            cutAt = offset / 2 / 5 * 5;
+            fs::resize_file(first(), cutAt);
+        });
+        const std::u16string text = rv::readBase(key);
+        EXPECT_TRUE(cut.changed());
+        expectPrefix(text, whole, cutAt / 5);
+        if (text.size() < whole.size())
+            break; // cut in the middle of the reading
+    }
+}
+
+TEST_F(ReadBase, FileThatGrowsWhileItIsRead)
+{
+    const std::u16string start = cyrillicList(4'000'000);
+    const std::u16string added = cyrillicList(1'000'000, start.size());
+    const std::string startContents = rv::fixture::scramble(rv::fixture::toCp1251(start), key);
+    const std::string addedContents = rv::fixture::scramble(rv::fixture::toCp1251(added), key);
+    rv::fixture::writeFile(second(), "");
+    // What was added before the reading reached the end is read with the rest.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        rv::fixture::writeFile(first(), startContents);
+        WhileRead grow(first(), [&](std::uint64_t) {
+            std::ofstream out(first(), std::ios::binary | std::ios::app);
+            out.write(addedContents.data(), static_cast<std::streamsize>(addedContents.size()));
+        });
+        const std::u16string text = rv::readBase(key);
+        EXPECT_TRUE(grow.changed());
+        expectPrefix(text, start + added, start.size());
+        if (text.size() > start.size())
+            break; // grew in the middle of the reading
+    }
+}
+
+TEST_F(ReadBase, MillionLineBase)
+{
+    // A million players, "NNNNNNN Иван N" and CR LF, six in ten in the first file.
+    const auto line = [](int number) {
+        const std::string digits = std::to_string(number);
+        std::u16string text(digits.begin(), digits.end());
+        text += u" \u0418\u0432\u0430\u043D ";
+        text += static_cast<char16_t>(u'0' + number % 10);
+        text += u"\r\n";
+        return text;
+    };
+    std::u16string first;
+    std::u16string second;
+    for (int number = 1; number <= 1'000'000; ++number)
+        (number <= 600'000 ? first : second) += line(number);
+    rv::fixture::writeBase(driveC_, first, second, key);
+
+    const std::u16string text = rv::readBase(key);
+    ASSERT_EQ(text.size(), first.size() + second.size());
+    EXPECT_TRUE(text.starts_with(line(1)));
+    EXPECT_EQ(text.substr(first.size() - line(600'000).size(), line(600'000).size() + 8),
+              line(600'000) + u"600001 \u0418");
+    EXPECT_TRUE(text.ends_with(line(999'999) + line(1'000'000)));
+    EXPECT_EQ(text.compare(0, first.size(), first), 0);
+    EXPECT_EQ(text.compare(first.size(), second.size(), second), 0);
 }
 
 } // namespace
