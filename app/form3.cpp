@@ -1,5 +1,6 @@
 #include "form3.h"
 
+#include "documenttext.h"
 #include "report.h"
 
 #include "ratingview/base/reader.h"
@@ -18,6 +19,7 @@
 #include <QTextDocument>
 #include <QtMath>
 
+#include <algorithm>
 #include <string>
 
 namespace rv {
@@ -49,21 +51,6 @@ std::u16string_view units(const QString &text)
 {
     return {reinterpret_cast<const char16_t *>(text.constData()),
             static_cast<std::size_t>(text.size())};
-}
-
-// Feeds the text of `document` from `block` on to `take`, one line at a time
-// with '\n' between lines, until `take` returns true. The one definition of
-// the text of the viewing box; it never builds the whole text at once.
-template <typename Take>
-void forEachPiece(QTextBlock block, Take take)
-{
-    static const QString lineBreak(QLatin1Char('\n'));
-    for (; block.isValid(); block = block.next()) {
-        if (take(block.text()))
-            return;
-        if (block.next().isValid() && take(lineBreak))
-            return;
-    }
 }
 
 // The viewing box: exactly one line of its font tall inside its frame, so
@@ -230,10 +217,12 @@ void Form3::connectHandlers()
 QString Form3::allText() const
 {
     QString text;
-    forEachPiece(all->document()->begin(), [&text](const QString &piece) {
-        text += piece;
+    forEachPiece(*all->document(), 0, [&text](std::u16string_view piece) {
+        text.append(reinterpret_cast<const QChar *>(piece.data()),
+                    static_cast<qsizetype>(piece.size()));
         return false;
     });
+    text.replace(QChar(blockBreak), QLatin1Char('\n'));
     return text;
 }
 
@@ -293,20 +282,24 @@ void Form3::find()
 
 std::int64_t Form3::findInAll(std::u16string_view needle, std::int64_t start) const
 {
+    // The box keeps a line break as one block break unit, which no line can
+    // hold: the search text is put in the same terms, and one that holds that
+    // unit itself cannot occur.
+    if (needle.find(blockBreak) != std::u16string_view::npos)
+        return 0;
+    std::u16string inBoxTerms(needle);
+    std::replace(inBoxTerms.begin(), inBoxTerms.end(), u'\n', blockBreak);
+
     const QTextDocument *document = all->document();
-    if (start < 1)
-        start = 1;
-    if (start - 1 >= document->characterCount())
+    start = std::max<std::int64_t>(start, 1);
+    if (start > document->characterCount())
         return 0;
-    const QTextBlock first = document->findBlock(static_cast<int>(start - 1));
-    if (!first.isValid())
-        return 0;
-    // Only the lines from the start on are read, one at a time, so a press
-    // costs what it scans, however long the list.
-    NextScanner scanner(needle, start, first.position() + 1);
+    // Only the text from the start on is read, where the box keeps it, so a
+    // press costs what it scans, however long the list.
+    NextScanner scanner(inBoxTerms, start, start);
     std::int64_t found = 0;
-    forEachPiece(first, [&](const QString &piece) {
-        found = scanner.feed(units(piece));
+    forEachPiece(*document, static_cast<int>(start - 1), [&](std::u16string_view piece) {
+        found = scanner.feed(piece);
         return found != 0;
     });
     return found ? found : scanner.finish();

@@ -1,5 +1,7 @@
 #include "ratingview/search/find.h"
 
+#include "ratingview/search/units.h"
+
 #include <algorithm>
 
 namespace rv {
@@ -20,7 +22,9 @@ std::int64_t findNext(std::u16string_view text, std::u16string_view needle,
     const auto from = static_cast<std::uint64_t>(start - 1);
     if (from >= text.size())
         return 0;
-    const std::size_t at = text.find(needle, static_cast<std::size_t>(from));
+    if (needle.empty())
+        return start;
+    const std::size_t at = findUnits(text, needle, static_cast<std::size_t>(from));
     return at == std::u16string_view::npos ? 0 : static_cast<std::int64_t>(at) + 1;
 }
 
@@ -35,40 +39,57 @@ std::int64_t NextScanner::feed(std::u16string_view piece)
 {
     if (found_)
         return found_;
-    // Units before the start can never begin a match: skip them unstored.
+    const auto size = static_cast<std::int64_t>(piece.size());
     const std::int64_t end = bufferPosition_ + static_cast<std::int64_t>(buffer_.size());
-    if (buffer_.empty() && end + static_cast<std::int64_t>(piece.size()) <= start_) {
-        bufferPosition_ = end + static_cast<std::int64_t>(piece.size());
+    // Units before the start can never begin a match: skip them unstored.
+    if (buffer_.empty() && end + size <= start_) {
+        bufferPosition_ = end + size;
         return 0;
     }
-    buffer_.append(piece);
-    if (buffer_.size() < scanBlock)
-        return 0;
-    return scan();
+    // Short pieces (the lines of a list) are gathered and searched together.
+    if (piece.size() < std::max(scanBlock, needle_.size())) {
+        buffer_.append(piece);
+        return buffer_.size() < scanBlock + needle_.size() ? 0 : scanGathered();
+    }
+    // A long piece is searched where it lies. First a match that begins in
+    // what was gathered: it ends within the piece's first needle - 1 units.
+    const std::size_t reach = std::min(piece.size(), needle_.empty() ? 0 : needle_.size() - 1);
+    buffer_.append(piece.substr(0, reach));
+    const std::size_t gathered = buffer_.size() - reach;
+    const std::int64_t early = findNext(buffer_, needle_, start_ - bufferPosition_ + 1);
+    if (early && static_cast<std::size_t>(early) <= gathered)
+        return found_ = bufferPosition_ + early - 1;
+    const std::int64_t local = findNext(piece, needle_, start_ - end + 1);
+    if (local)
+        return found_ = end + local - 1;
+    keepTail(piece, end);
+    return 0;
 }
 
 std::int64_t NextScanner::finish()
 {
-    if (!found_)
-        scan();
-    return found_;
+    return found_ ? found_ : scanGathered();
 }
 
-std::int64_t NextScanner::scan()
+std::int64_t NextScanner::scanGathered()
 {
     const std::int64_t local = findNext(buffer_, needle_, start_ - bufferPosition_ + 1);
-    if (local) {
-        found_ = bufferPosition_ + local - 1;
-        return found_;
-    }
-    // Keep the tail that could still begin a match once more text arrives,
-    // but nothing before the start.
-    std::size_t keep = needle_.empty() ? 0 : needle_.size() - 1;
-    keep = std::min(keep, buffer_.size());
+    if (local)
+        return found_ = bufferPosition_ + local - 1;
+    const std::size_t keep = std::min(buffer_.size(), needle_.empty() ? 0 : needle_.size() - 1);
     const std::size_t drop = buffer_.size() - keep;
-    bufferPosition_ += static_cast<std::int64_t>(drop);
     buffer_.erase(0, drop);
+    bufferPosition_ += static_cast<std::int64_t>(drop);
     return 0;
+}
+
+// Keeps the last needle - 1 units of `piece`, which begins at `position`: only
+// they can still begin a match once more text arrives.
+void NextScanner::keepTail(std::u16string_view piece, std::int64_t position)
+{
+    const std::size_t keep = std::min(piece.size(), needle_.empty() ? 0 : needle_.size() - 1);
+    buffer_.assign(piece.substr(piece.size() - keep));
+    bufferPosition_ = position + static_cast<std::int64_t>(piece.size() - keep);
 }
 
 } // namespace rv

@@ -1,6 +1,10 @@
 #include "ratingview/search/find.h"
+#include "ratingview/search/units.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
 
 #include <cstdint>
 #include <string>
@@ -104,6 +108,56 @@ TEST(NextScanner, LongTextInLines)
             EXPECT_EQ(found, rv::findNext(text, needle, start));
             EXPECT_NE(found, 0);
         }
+    }
+}
+
+// Pieces far longer than a scan, as a freshly loaded list arrives, mixed with
+// short ones, and needles longer than a scan: the scanner finds what findNext
+// finds on the joined text, from any start.
+TEST(NextScanner, LongAndShortPiecesAgreeWithTheWholeText)
+{
+    std::mt19937 random(2029);
+    std::u16string text;
+    for (int i = 0; i < 120'000; ++i)
+        text += u"ab\n"[random() % 3];
+    const std::size_t pieceSizes[] = {1, 40'000, 3, 17'000, 2, 9, 30'000};
+    for (int round = 0; round < 60; ++round) {
+        const std::size_t length = round % 10 == 0 ? 20'000 : 1 + random() % 12;
+        const std::size_t at = random() % (text.size() - length);
+        const std::u16string needle = round % 7 == 0 ? u"abba\nbaab" : text.substr(at, length);
+        const auto start = static_cast<std::int64_t>(1 + random() % text.size());
+        const std::int64_t expected = rv::findNext(text, needle, start);
+        rv::NextScanner scanner(needle, start, 1);
+        std::int64_t found = 0;
+        for (std::size_t from = 0, piece = round; !found && from < text.size(); ++piece) {
+            const std::size_t size = pieceSizes[piece % std::size(pieceSizes)];
+            found = scanner.feed(std::u16string_view(text).substr(from, size));
+            from += size;
+        }
+        if (!found)
+            found = scanner.finish();
+        EXPECT_EQ(found, expected)
+            << "round " << round << ", needle of " << needle.size() << ", start " << start;
+    }
+}
+
+// The vector scan agrees with the plain one for needles of every short length,
+// at every start, near the ends of the text and with many near-misses.
+TEST(FindUnits, AgreesWithThePlainScan)
+{
+    std::mt19937 random(1251);
+    for (int round = 0; round < 200; ++round) {
+        std::u16string text;
+        const std::size_t size = random() % 70;
+        for (std::size_t i = 0; i < size; ++i)
+            text += u"ab\u0410"[random() % 3];
+        std::u16string needle;
+        const std::size_t length = 1 + random() % 6;
+        for (std::size_t i = 0; i < length; ++i)
+            needle += u"ab\u0410"[random() % 3];
+        for (std::size_t from = 0; from <= text.size(); ++from)
+            ASSERT_EQ(rv::findUnits(text, needle, from), rv::findUnitsPlain(text, needle, from))
+                << "round " << round << ", from " << from;
     }
 }
 

@@ -19,7 +19,8 @@ std::int64_t findNext(std::u16string_view text, std::u16string_view needle,
 // first. Feed the pieces in order, starting with the one that holds position
 // `start`; the scan keeps only the last needle length - 1 units between
 // pieces, so a match that spans pieces is still found. The result is the one
-// findNext() gives on the whole text.
+// findNext() gives on the whole text. Long pieces are searched where they
+// lie, not copied.
 class NextScanner
 {
 public:
@@ -29,14 +30,15 @@ public:
 
     // Takes the next piece. Returns the 1-based position of the match once
     // one is known, else 0; after a match the scanner is done and ignores
-    // further pieces. Allocates only while its buffer grows.
+    // further pieces. Allocates only while its small buffer grows.
     std::int64_t feed(std::u16string_view piece);
 
     // Says the text has ended. Returns the match, or 0 when there is none.
     std::int64_t finish();
 
 private:
-    std::int64_t scan();
+    std::int64_t scanGathered();
+    void keepTail(std::u16string_view piece, std::int64_t position);
 
     std::u16string needle_;
     std::int64_t start_;
