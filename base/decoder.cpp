@@ -1,6 +1,14 @@
 #include "ratingview/base/decoder.h"
 
+#include "block_masks.h"
+
 #include "ratingview/platform/cp1251.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 namespace rv {
 
@@ -35,6 +43,280 @@ constexpr std::size_t maxCharsFor(std::size_t bytes) noexcept
     return bytes / 2 + 1;
 }
 
+// A piece is split between threads only when each gets at least this much;
+// below it, starting a thread costs more than it saves.
+constexpr std::size_t minPartSize = std::size_t{256} << 10;
+
+// What a separator byte does: ends the field before it, and for the
+// bookkeeping, whether it ends a line or is the one comma allowed between two
+// fields. 0 for every other byte (a field starts there).
+enum SeparatorKind : unsigned char { notSeparator, blank, lineFeed, comma };
+
+constexpr std::array<unsigned char, 256> makeSeparatorKinds()
+{
+    std::array<unsigned char, 256> kinds{};
+    kinds[' '] = kinds['\t'] = kinds['\r'] = blank;
+    kinds['\n'] = lineFeed;
+    kinds[','] = comma;
+    return kinds;
+}
+
+constexpr std::array<unsigned char, 256> separatorKinds = makeSeparatorKinds();
+
+// The run of common fields a fast scan went through.
+struct Run
+{
+    std::size_t fields = 0;
+    std::size_t lineFeeds = 0;
+    const unsigned char *lastLineFeed = nullptr;
+    bool afterComma = false; // the separators after the last field held a comma
+};
+
+// Loads bytes so that the first one is the lowest, whatever the host's order.
+inline std::uint64_t loadLittle64(const unsigned char *p) noexcept
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
+inline std::uint32_t loadLittle32(const unsigned char *p) noexcept
+{
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap32(word);
+    return word;
+}
+
+constexpr std::uint64_t low7Bits = 0x7F7F7F7F7F7F7F7Fu;
+constexpr std::uint64_t topBits = 0x8080808080808080u;
+
+// The top bit of each byte of x that is not an ASCII digit. Masking the top
+// bit first keeps the additions from carrying into the next byte.
+constexpr std::uint64_t nonDigitBytes(std::uint64_t x) noexcept
+{
+    const std::uint64_t values = x ^ 0x3030303030303030u; // digits become 0-9
+    return (((values & low7Bits) + 0x7676767676767676u) | values) & topBits;
+}
+
+// The value of a field of one to three digits at p, with no branch on the
+// count: the digits right-aligned in four bytes, first digit highest, then
+// pairs and the pairs combined by two multiplications.
+inline unsigned shortNumber(const unsigned char *p, unsigned digits) noexcept
+{
+    std::uint32_t x = (loadLittle32(p) ^ 0x30303030u) << (8 * (4 - digits));
+    x = (x * 10 + (x >> 8)) & 0x00FF00FFu;
+    return (x * 100 + (x >> 16)) & 0xFFFFu;
+}
+
+// Decodes the 64 bytes from p if they hold nothing but blanks and whole
+// numbers of one to three digits: the usual base, one field a line. p is a
+// field's first byte or follows a separator. A number that may run on past
+// the 64 bytes is left for the next block; *next says where that starts.
+// Returns false and leaves everything as it was for any other content.
+//
+// This is what almost every byte of a base goes through, so it classifies
+// the block into bit masks, one bit a byte, many bytes at a time (see
+// block_masks.h), and takes the fields from the masks: nothing depends on the
+// field before, so the fields of a block are decoded side by side, and no
+// branch depends on the number of digits, which varies from field to field
+// and would be mispredicted often.
+bool decodeBlock(const unsigned char *p, char16_t *&out, unsigned key, Run &run,
+                 const unsigned char *&next) noexcept
+{
+    const BlockMasks masks = classifyBlock(p);
+    const std::uint64_t digits = masks.digits;
+    const std::uint64_t blanks = masks.blanks;
+    std::uint64_t lineFeeds = masks.lineFeeds;
+    if ((digits | blanks) != ~std::uint64_t{0})
+        return false; // a comma, a sign or a bad byte
+    if ((digits & (digits << 1) & (digits << 2) & (digits << 3)) != 0)
+        return false; // four digits in a row
+    std::uint64_t starts = digits & ~(digits << 1);
+    std::uint64_t done = ~std::uint64_t{0};
+    if (digits >> 63) {
+        const unsigned last = 63 - static_cast<unsigned>(std::countl_zero(starts));
+        if (last == 0)
+            return false;
+        done = (std::uint64_t{1} << last) - 1;
+        starts &= done;
+        next = p + last;
+    } else {
+        next = p + 64;
+    }
+    char16_t *o = out;
+    unsigned codes = 0;
+    while (starts != 0) {
+        const auto start = static_cast<unsigned>(std::countr_zero(starts));
+        starts &= starts - 1;
+        const auto count = static_cast<unsigned>(std::countr_zero(~digits >> start));
+        const unsigned code = shortNumber(p + start, count) ^ key;
+        codes |= code;
+        *o++ = fromCp1251(static_cast<unsigned char>(code));
+    }
+    if (codes > 0xFF)
+        return false; // a code out of range: the caller reports it
+    run.fields += static_cast<std::size_t>(o - out);
+    out = o;
+    lineFeeds &= done;
+    run.lineFeeds += static_cast<std::size_t>(std::popcount(lineFeeds));
+    if (lineFeeds != 0)
+        run.lastLineFeed = p + 63 - std::countl_zero(lineFeeds);
+    run.afterComma = false;
+    return true;
+}
+
+// Decodes common fields one at a time from p, a field's first byte, while p
+// lies before `limit`: one to three digits, then one to twelve separator
+// bytes with at most one comma among them. Stops at the first byte of a field
+// it leaves to the caller, and keeps 16 bytes away from `end` so that every
+// load stays inside the piece.
+const unsigned char *decodeFieldByField(const unsigned char *p, const unsigned char *limit,
+                                        const unsigned char *end, char16_t *&out, unsigned key,
+                                        Run &run) noexcept
+{
+    while (p < limit && end - p >= 16) {
+        const std::uint64_t nonDigits = nonDigitBytes(loadLittle64(p));
+        if (nonDigits == 0)
+            break; // eight digits or more
+        const unsigned digits = static_cast<unsigned>(std::countr_zero(nonDigits)) / 8;
+        if (digits - 1 >= 3)
+            break; // no digit (a sign, a bad byte) or a long number
+        const unsigned code = shortNumber(p, digits) ^ key;
+        if (code > 0xFF)
+            break;
+
+        const unsigned char *q = p + digits;
+        const unsigned char *const blankLimit = q + 12;
+        std::size_t lineFeeds = 0;
+        const unsigned char *lastLineFeed = run.lastLineFeed;
+        unsigned commas = 0;
+        for (;;) {
+            const unsigned kind = separatorKinds[*q];
+            if (kind == notSeparator)
+                break;
+            if (kind == lineFeed) {
+                ++lineFeeds;
+                lastLineFeed = q;
+            }
+            commas += kind == comma;
+            if (++q == blankLimit)
+                return p; // a long run of blanks: the caller takes it
+        }
+        if (q == p + digits || commas > 1)
+            break; // a bad byte right after the digits, or an empty field
+        *out++ = fromCp1251(static_cast<unsigned char>(code));
+        ++run.fields;
+        run.lineFeeds += lineFeeds;
+        run.lastLineFeed = lastLineFeed;
+        run.afterComma = commas != 0;
+        p = q;
+    }
+    return p;
+}
+
+// Decodes the run of common fields from p, a field's first byte, a block at
+// a time where it can and field by field where it cannot, and returns where it
+// stopped: at the first byte of a field it leaves to the caller, or among the
+// blanks after a field. Keeps 72 bytes away from `end`, so that no load leaves
+// the piece.
+const unsigned char *decodeCommonFields(const unsigned char *p, const unsigned char *end,
+                                        char16_t *&out, unsigned key, Run &run) noexcept
+{
+    while (end - p >= 72) {
+        const unsigned char *next;
+        if (decodeBlock(p, out, key, run, next)) {
+            p = next;
+            continue;
+        }
+        const unsigned char *const q = decodeFieldByField(p, p + 64, end, out, key, run);
+        if (q == p)
+            break;
+        p = q;
+    }
+    return decodeFieldByField(p, end, end, out, key, run);
+}
+
+// One part of a piece split between threads, decoded on its own.
+struct Part
+{
+    const unsigned char *begin;
+    const unsigned char *end; // just after a line feed
+    char16_t *out;            // room for (end - begin) / 2 + 1 characters
+    std::size_t written = 0;
+    std::size_t lineFeeds = 0;
+    bool ok = false;
+};
+
+// Decodes a part that starts and ends just after a line feed, if it holds
+// nothing but well-formed fields of the common kind: unsigned numbers of up
+// to ten digits whose code is valid, separated as the file format says. Leaves
+// `ok` false on anything else, and the whole piece is then decoded again in
+// order by the state machine, which knows what came before and reports the
+// fault where it lies. A comma before the part's first field or after its last
+// is such a case, since whether it is valid depends on the parts around it.
+void decodePart(Part &part, unsigned key) noexcept
+{
+    const unsigned char *p = part.begin;
+    const unsigned char *const end = part.end;
+    char16_t *out = part.out;
+    std::size_t lineFeeds = 0;
+    bool sawField = false;
+    bool pendingComma = false;
+    for (;;) {
+        while (p != end) {
+            const unsigned kind = separatorKinds[*p];
+            if (kind == notSeparator)
+                break;
+            if (kind == lineFeed)
+                ++lineFeeds;
+            if (kind == comma) {
+                if (!sawField || pendingComma)
+                    return;
+                pendingComma = true;
+            }
+            ++p;
+        }
+        if (p == end)
+            break;
+        Run run;
+        const unsigned char *const stop = decodeCommonFields(p, end, out, key, run);
+        if (stop != p) {
+            p = stop;
+            lineFeeds += run.lineFeeds;
+            sawField = true;
+            pendingComma = run.afterComma;
+            continue;
+        }
+        // The field at p, the plain way. The part ends with a line feed, so
+        // the digits end inside it.
+        std::uint64_t value = 0;
+        const unsigned char *const first = p;
+        while (isDigit(*p) && p - first < 10)
+            value = value * 10 + (*p++ - '0');
+        if (p == first || separatorKinds[*p] == notSeparator || value > 0xFF)
+            return;
+        *out++ = fromCp1251(static_cast<unsigned char>(value ^ key));
+        sawField = true;
+        pendingComma = false;
+    }
+    if (pendingComma)
+        return;
+    part.written = static_cast<std::size_t>(out - part.out);
+    part.lineFeeds = lineFeeds;
+    part.ok = true;
+}
+
+// The threads a piece may be split between.
+unsigned threadCount() noexcept
+{
+    static const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+    return count;
+}
+
 } // namespace
 
 std::string printableBytes(std::string_view bytes)
@@ -59,11 +341,24 @@ bool FieldDecoder::decode(std::string_view bytes, std::u16string &text)
     if (fault_)
         return false;
     const std::size_t old = text.size();
-    text.resize(old + maxCharsFor(bytes.size()));
-    const std::size_t written = decodeBytes(bytes.data(), bytes.size(), text.data() + old);
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
+    const bool split = method_ == DecodeMethod::Fast && key_ >= 0 && key_ <= 0xFF &&
+                       bytes.size() >= 2 * minPartSize && threadCount() > 1;
+    // A split piece needs one more character of room for each part.
+    text.resize(old + maxCharsFor(bytes.size()) + (split ? threadCount() : 0));
+    const std::size_t written = split ? decodeSplit(data, bytes.size(), text.data() + old)
+                                      : decodeBytes(data, bytes.size(), offset_, text.data() + old);
     text.resize(old + written);
     offset_ += bytes.size();
     return !fault_;
+}
+
+std::size_t FieldDecoder::roomFor(std::uint64_t fileBytes) noexcept
+{
+    // decode() takes room for the piece's most characters and, for a split
+    // piece, one more for each part; what it does not fill it gives back.
+    const std::uint64_t room = fileBytes / 2 + 2 + threadCount();
+    return static_cast<std::size_t>(std::min<std::uint64_t>(room, SIZE_MAX / 4));
 }
 
 bool FieldDecoder::finish(std::u16string &text)
@@ -160,13 +455,99 @@ bool FieldDecoder::endField(char16_t *out)
     return true;
 }
 
-// One pass over the piece. The common field, one to three digits and a
-// separator, is decoded without leaving the loop's registers; the state
-// machine below handles everything else, including fields split between pieces.
-std::size_t FieldDecoder::decodeBytes(const char *bytes, std::size_t size, char16_t *out)
+// Splits the piece at line feeds between threads. The bytes up to the first
+// line feed and after the last go through the state machine, which carries
+// fields split between pieces; the parts in between start between two fields.
+// Each part writes to its own stretch of `out`; the stretches are then closed
+// up in order. Should any part hold something other than common fields, the
+// parts are decoded again in order, so faults and their places come out as
+// the state machine gives them.
+std::size_t FieldDecoder::decodeSplit(const unsigned char *bytes, std::size_t size, char16_t *out)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    const auto *const end = bytes + size;
+    const auto *firstLineFeed = static_cast<const unsigned char *>(std::memchr(bytes, '\n', size));
+    const unsigned char *lastLineFeed = end - 1;
+    while (lastLineFeed > bytes && *lastLineFeed != '\n')
+        --lastLineFeed;
+    if (!firstLineFeed || lastLineFeed <= firstLineFeed)
+        return decodeBytes(bytes, size, offset_, out);
+
+    const unsigned char *const middle = firstLineFeed + 1;
+    const unsigned char *const tail = lastLineFeed + 1;
+    std::size_t written =
+        decodeBytes(bytes, static_cast<std::size_t>(middle - bytes), offset_, out);
+    if (fault_)
+        return written;
+
+    const std::size_t middleSize = static_cast<std::size_t>(tail - middle);
+    const std::size_t count = std::clamp<std::size_t>(middleSize / minPartSize, 1, threadCount());
+    std::vector<Part> parts;
+    parts.reserve(count);
+    const unsigned char *begin = middle;
+    char16_t *room = out + written;
+    for (std::size_t i = 1; i <= count && begin < tail; ++i) {
+        const unsigned char *partEnd = tail;
+        if (i < count) {
+            const auto *at = middle + middleSize * i / count;
+            if (at < begin)
+                at = begin;
+            partEnd = static_cast<const unsigned char *>(
+                std::memchr(at, '\n', static_cast<std::size_t>(tail - at)));
+            partEnd = partEnd ? partEnd + 1 : tail;
+        }
+        parts.push_back(Part{begin, partEnd, room});
+        room += static_cast<std::size_t>(partEnd - begin) / 2 + 1;
+        begin = partEnd;
+    }
+    {
+        const auto key = static_cast<unsigned>(key_);
+        std::vector<std::jthread> threads;
+        threads.reserve(parts.size() - 1);
+        std::size_t started = 1;
+        try {
+            for (; started < parts.size(); ++started)
+                threads.emplace_back([&part = parts[started], key] { decodePart(part, key); });
+        } catch (const std::system_error &) {
+            // No more threads to be had: this one decodes the rest.
+        }
+        decodePart(parts[0], key);
+        for (std::size_t i = started; i < parts.size(); ++i)
+            decodePart(parts[i], key);
+    }
+
+    const bool allOk = std::all_of(parts.begin(), parts.end(), [](const Part &p) { return p.ok; });
+    if (allOk) {
+        std::size_t lineFeeds = 0;
+        for (const Part &part : parts) {
+            if (part.out != out + written)
+                std::memmove(out + written, part.out, part.written * sizeof(char16_t));
+            written += part.written;
+            lineFeeds += part.lineFeeds;
+            if (part.written != 0)
+                phase_ = Phase::AfterField;
+        }
+        line_ += lineFeeds;
+        lineStart_ = offset_ + static_cast<std::uint64_t>(tail - bytes);
+
+    } else {
+        written += decodeBytes(middle, middleSize,
+                               offset_ + static_cast<std::uint64_t>(middle - bytes), out + written);
+        if (fault_)
+            return written;
+    }
+    return written + decodeBytes(tail, static_cast<std::size_t>(end - tail),
+                                 offset_ + static_cast<std::uint64_t>(tail - bytes), out + written);
+}
+
+// One pass over the piece, whose first byte lies at `offset` in the file.
+// With the fast method, runs of common fields go through decodeCommonFields();
+// the state machine handles everything else, including fields split between
+// pieces.
+std::size_t FieldDecoder::decodeBytes(const unsigned char *p, std::size_t size,
+                                      std::uint64_t offset, char16_t *out)
+{
     char16_t *const outStart = out;
+    const bool fast = method_ == DecodeMethod::Fast && key_ >= 0 && key_ <= 0xFF;
     std::size_t i = 0;
     while (i < size) {
         const unsigned char byte = p[i];
@@ -177,7 +558,7 @@ std::size_t FieldDecoder::decodeBytes(const char *bytes, std::size_t size, char1
             if (isBlank(byte)) {
                 if (byte == '\n') {
                     ++line_;
-                    lineStart_ = offset_ + i + 1;
+                    lineStart_ = offset + i + 1;
                 }
                 ++i;
                 continue;
@@ -185,32 +566,31 @@ std::size_t FieldDecoder::decodeBytes(const char *bytes, std::size_t size, char1
             if (byte == ',') {
                 if (phase_ != Phase::AfterField) {
                     // An empty field: this comma follows no field.
-                    faultAtComma(line_, offset_ + i - lineStart_ + 1);
+                    faultAtComma(line_, offset + i - lineStart_ + 1);
                     return static_cast<std::size_t>(out - outStart);
                 }
                 commaLine_ = line_;
-                commaColumn_ = offset_ + i - lineStart_ + 1;
+                commaColumn_ = offset + i - lineStart_ + 1;
                 phase_ = Phase::AfterComma;
                 ++i;
                 continue;
             }
-            if (isDigit(byte) && size - i >= 4) {
-                // Fast path: up to three digits, then a separator, all in this piece.
-                unsigned value = byte - '0';
-                std::size_t end = i + 1;
-                while (end < i + 4 && isDigit(p[end]))
-                    value = value * 10 + (p[end++] - '0');
-                if (end < size && isSeparator(p[end])) {
-                    const unsigned code = value ^ static_cast<unsigned>(key_);
-                    if (code <= 0xFF) {
-                        *out++ = fromCp1251(static_cast<unsigned char>(code));
-                        phase_ = Phase::AfterField;
-                        i = end;
-                        continue;
-                    }
+            if (fast && size - i >= 16) {
+                Run run;
+                const unsigned char *const stop =
+                    decodeCommonFields(p + i, p + size, out, static_cast<unsigned>(key_), run);
+                if (stop != p + i) {
+                    // The run stopped after a field and blanks, or after its
+                    // separators at the first byte of the next field.
+                    phase_ = run.afterComma ? Phase::AfterComma : Phase::AfterField;
+                    line_ += run.lineFeeds;
+                    if (run.lastLineFeed)
+                        lineStart_ = offset + static_cast<std::uint64_t>(run.lastLineFeed - p) + 1;
+                    i = static_cast<std::size_t>(stop - p);
+                    continue;
                 }
             }
-            beginField(byte, offset_ + i);
+            beginField(byte, offset + i);
             ++i;
             continue;
         case Phase::InField:

@@ -2,9 +2,12 @@
 
 #include "ratingview/base/decoder.h"
 #include "ratingview/platform/drive.h"
+#include "ratingview/platform/memory.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -12,8 +15,9 @@ namespace rv {
 
 namespace {
 
-// One read buffer of this size: large reads, bounded memory.
-constexpr std::size_t chunkSize = std::size_t{1} << 20;
+// Reads of this size: few and large, each split between the decoder's
+// threads, with memory bounded whatever the size of the file.
+constexpr std::size_t chunkSize = std::size_t{16} << 20;
 
 std::string describe(std::error_code code, std::string_view windowsPath,
                      const std::string &hostPath, const std::optional<DataPosition> &position)
@@ -49,6 +53,63 @@ struct FileCloser
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
+// The read buffer is made of whole, aligned pages: the system copies into an
+// aligned buffer several times faster than into one a few bytes off.
+struct alignas(4096) BufferPage
+{
+    char bytes[4096];
+};
+
+// Size of the file at `path` if it can be told; 0 otherwise, which only costs
+// growing the text as it is read.
+std::uint64_t sizeHint(const std::string &path)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
+// Makes room in `text` for `fileBytes` more bytes of base file in one step, so
+// that the text is never copied to grow, and in large pages, so that filling
+// it costs few page faults: for a large base both cost more than decoding.
+void reserveFor(std::u16string &text, std::uint64_t fileBytes)
+{
+    text.reserve(text.size() + FieldDecoder::roomFor(fileBytes));
+    adviseLargePages(text.data(), text.capacity() * sizeof(char16_t));
+}
+
+// One read of a piece of a base file: how much came, or the system's error.
+struct Chunk
+{
+    std::size_t size = 0;
+    std::error_code error;
+};
+
+// Reads the next piece into `buffer`. Whichever thread runs it, the error is
+// taken from that thread's errno.
+Chunk readChunk(std::FILE *file, char *buffer) noexcept
+{
+    errno = 0;
+    Chunk chunk;
+    chunk.size = std::fread(buffer, 1, chunkSize, file);
+    if (chunk.size < chunkSize && std::ferror(file))
+        chunk.error = lastSystemError();
+    return chunk;
+}
+
+// Starts reading the next piece on another thread; where no thread can be
+// had, reads it here and now.
+std::future<Chunk> readAhead(std::FILE *file, char *buffer)
+{
+    try {
+        return std::async(std::launch::async, readChunk, file, buffer);
+    } catch (const std::system_error &) {
+        std::promise<Chunk> now;
+        now.set_value(readChunk(file, buffer));
+        return now.get_future();
+    }
+}
+
 } // namespace
 
 BaseError::BaseError(std::error_code code, std::string_view windowsPath, std::string hostPath,
@@ -67,21 +128,28 @@ void readBaseFile(std::string_view windowsPath, int key, std::u16string &text)
     // Reads go straight into our buffer, not through stdio's.
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
 
+    reserveFor(text, sizeHint(path));
     const std::size_t old = text.size();
     FieldDecoder decoder(key);
-    std::vector<char> buffer(chunkSize);
-    for (;;) {
-        errno = 0;
-        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
-        if (got < buffer.size() && std::ferror(file.get())) {
-            const std::error_code code = lastSystemError();
+    // Two halves: the next piece is read into one while the other is decoded,
+    // so that reading costs next to no time of its own.
+    std::vector<BufferPage> pages(2 * chunkSize / sizeof(BufferPage));
+    char *const buffers[2] = {pages.front().bytes, pages.front().bytes + chunkSize};
+    Chunk chunk = readChunk(file.get(), buffers[0]);
+    for (unsigned current = 0;; current ^= 1) {
+        if (chunk.error) {
             text.resize(old);
-            raise(code, windowsPath, path);
+            raise(chunk.error, windowsPath, path);
         }
-        if (!decoder.decode({buffer.data(), got}, text))
+        const bool more = chunk.size == chunkSize;
+        std::future<Chunk> next;
+        if (more)
+            next = readAhead(file.get(), buffers[current ^ 1]);
+        const bool decoded = decoder.decode({buffers[current], chunk.size}, text);
+        if (more)
+            chunk = next.get(); // the read ends before its buffer does, fault or not
+        if (!decoded || !more)
             break;
-        if (got < buffer.size())
-            break; // end of file
     }
     if (decoder.finish(text)) {
         errno = 0;
@@ -99,6 +167,8 @@ void readBaseFile(std::string_view windowsPath, int key, std::u16string &text)
 std::u16string readBase(int key)
 {
     std::u16string text;
+    // Room for both files at once; each file is still opened only when its turn comes.
+    reserveFor(text, sizeHint(hostPath(firstBaseFile)) + sizeHint(hostPath(secondBaseFile)));
     readBaseFile(firstBaseFile, key, text);
     readBaseFile(secondBaseFile, key, text);
     return text;

@@ -31,19 +31,57 @@ struct Decoded
     std::optional<rv::DataFault> fault;
 };
 
-// Decodes `contents` as one piece, or one byte at a time so that every field
-// and every separator is split between pieces.
-Decoded decode(std::string_view contents, int withKey = key, bool bytewise = false)
+// How a case is fed to the decoder: as one piece; one byte a piece, so that
+// every field and every separator is split between pieces; or as one piece
+// followed by 80 bytes of blank lines, which adds no character and no fault
+// but gives the fast method room to take the case's fields many bytes at a
+// time.
+enum class Feed { Whole, Bytewise, Padded };
+
+constexpr Feed feeds[] = {Feed::Whole, Feed::Bytewise, Feed::Padded};
+constexpr rv::DecodeMethod methods[] = {rv::DecodeMethod::Fast, rv::DecodeMethod::Plain};
+
+std::string describe(rv::DecodeMethod method, Feed feed)
 {
-    rv::FieldDecoder decoder(withKey);
+    std::string text = method == rv::DecodeMethod::Fast ? "fast, " : "plain, ";
+    text += feed == Feed::Whole      ? "one piece"
+            : feed == Feed::Bytewise ? "one byte a piece"
+                                     : "padded";
+    return text;
+}
+
+Decoded decode(std::string_view contents, int withKey = key, Feed feed = Feed::Whole,
+               rv::DecodeMethod method = rv::DecodeMethod::Fast)
+{
+    rv::FieldDecoder decoder(withKey, method);
     Decoded result;
     bool ok = true;
-    if (bytewise) {
+    if (feed == Feed::Bytewise) {
         for (std::size_t i = 0; ok && i < contents.size(); ++i)
             ok = decoder.decode(contents.substr(i, 1), result.text);
+    } else if (feed == Feed::Padded) {
+        std::string padded(contents);
+        for (int i = 0; i < 40; ++i)
+            padded += "\r\n";
+        ok = decoder.decode(padded, result.text);
     } else {
         ok = decoder.decode(contents, result.text);
     }
+    if (ok)
+        decoder.finish(result.text);
+    result.fault = decoder.fault();
+    return result;
+}
+
+// Decodes `contents` in pieces of `pieceSize` bytes.
+Decoded decodeInPieces(std::string_view contents, std::size_t pieceSize,
+                       rv::DecodeMethod method = rv::DecodeMethod::Fast)
+{
+    rv::FieldDecoder decoder(key, method);
+    Decoded result;
+    bool ok = true;
+    for (std::size_t i = 0; ok && i < contents.size(); i += pieceSize)
+        ok = decoder.decode(contents.substr(i, pieceSize), result.text);
     if (ok)
         decoder.finish(result.text);
     result.fault = decoder.fault();
@@ -92,11 +130,13 @@ class DecodeGood : public ::testing::TestWithParam<GoodCase>
 TEST_P(DecodeGood, WholeAndSplitGiveTheText)
 {
     const GoodCase &c = GetParam();
-    for (bool bytewise : {false, true}) {
-        SCOPED_TRACE(bytewise ? "one byte a piece" : "one piece");
-        const Decoded result = decode(c.contents, key, bytewise);
-        EXPECT_FALSE(result.fault.has_value()) << result.fault->position.found;
-        EXPECT_EQ(result.text, c.expected);
+    for (rv::DecodeMethod method : methods) {
+        for (Feed feed : feeds) {
+            SCOPED_TRACE(describe(method, feed));
+            const Decoded result = decode(c.contents, key, feed, method);
+            EXPECT_FALSE(result.fault.has_value()) << result.fault->position.found;
+            EXPECT_EQ(result.text, c.expected);
+        }
     }
 }
 
@@ -159,13 +199,15 @@ class DecodeBad : public ::testing::TestWithParam<BadCase>
 TEST_P(DecodeBad, FaultNamesNumberLineColumnAndText)
 {
     const BadCase &c = GetParam();
-    for (bool bytewise : {false, true}) {
-        SCOPED_TRACE(bytewise ? "one byte a piece" : "one piece");
-        const Decoded result = decode(c.contents, key, bytewise);
-        ASSERT_TRUE(result.fault.has_value());
-        EXPECT_EQ(result.fault->code, c.code);
-        EXPECT_EQ(result.fault->position, (rv::DataPosition{c.line, c.column, c.found}));
-        EXPECT_EQ(result.text, c.decodedBefore);
+    for (rv::DecodeMethod method : methods) {
+        for (Feed feed : feeds) {
+            SCOPED_TRACE(describe(method, feed));
+            const Decoded result = decode(c.contents, key, feed, method);
+            ASSERT_TRUE(result.fault.has_value());
+            EXPECT_EQ(result.fault->code, c.code);
+            EXPECT_EQ(result.fault->position, (rv::DataPosition{c.line, c.column, c.found}));
+            EXPECT_EQ(result.text, c.decodedBefore);
+        }
     }
 }
 
@@ -187,9 +229,67 @@ TEST(Decode, EveryKeyAndEveryCodeRoundTrips)
     for (int k = 0; k <= 9; ++k) {
         SCOPED_TRACE(k);
         for (Separator separator : {Separator::CrLfLines, Separator::Commas, Separator::Mixed}) {
-            const Decoded result = decode(rv::fixture::scramble(codes, k, separator), k);
-            ASSERT_FALSE(result.fault.has_value());
-            EXPECT_EQ(result.text, expected);
+            for (rv::DecodeMethod method : methods) {
+                const Decoded result =
+                    decode(rv::fixture::scramble(codes, k, separator), k, Feed::Whole, method);
+                ASSERT_FALSE(result.fault.has_value());
+                EXPECT_EQ(result.text, expected);
+            }
+        }
+    }
+}
+
+// Pieces this large are split between threads by the fast method; whatever
+// lies where, the result must be the plain method's, fault and place included.
+struct LargeCase
+{
+    const char *name;
+    std::string_view insert; // put in at a line start, or replacing the field there
+    bool replace;
+};
+
+const LargeCase largeCases[] = {
+    {"common fields only", "", false},
+    {"letters in a field", "7a0\r\n", true},
+    {"code above 255", "256\r\n", true},
+    {"field beyond 32 bits", "99999999999\r\n", true},
+    {"NUL byte", "\0\r\n"sv, true},
+    {"signs and leading zeros", "+70\r\n-0\r\n0000000070\r\n", false},
+    {"comma at a line start", ",70\r\n", false},
+    {"comma at a line end", "70,\r\n", false},
+    {"two commas", "70,,70\r\n", false},
+    {"blank lines and spaces", "\r\n\r\n   \t 70  \r\n", false},
+    {"fields on one line", "70,101 70\t101\r\n", false},
+};
+
+TEST(Decode, LargePiecesGiveWhatThePlainWayGives)
+{
+    std::string codes;
+    for (int i = 0; codes.size() < 400'000; ++i)
+        codes += static_cast<char>(i * 37 % 256);
+    const std::string common = rv::fixture::scramble(codes, key); // about 1.8 MB
+    for (const LargeCase &c : largeCases) {
+        // Near the start, in the middle and near the end, so that the change
+        // falls before, inside and after the parts the piece is split into.
+        for (std::size_t permille : {1u, 500u, 999u}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(permille) + "/1000");
+            std::string contents = common;
+            const std::size_t at = contents.find('\n', contents.size() * permille / 1000) + 1;
+            const std::size_t length = c.replace ? contents.find('\n', at) + 1 - at : 0;
+            contents.replace(at, length, c.insert);
+            const Decoded plain =
+                decodeInPieces(contents, contents.size(), rv::DecodeMethod::Plain);
+            // Whole, in pieces of the reader's kind, and cut two bytes into the change.
+            for (std::size_t pieceSize : {contents.size(), std::size_t{700'001}, at + 2}) {
+                const Decoded fast = decodeInPieces(contents, pieceSize);
+                EXPECT_EQ(fast.text, plain.text) << "pieces of " << pieceSize;
+                ASSERT_EQ(fast.fault.has_value(), plain.fault.has_value())
+                    << "pieces of " << pieceSize;
+                if (plain.fault) {
+                    EXPECT_EQ(fast.fault->code, plain.fault->code);
+                    EXPECT_EQ(fast.fault->position, plain.fault->position);
+                }
+            }
         }
     }
 }

@@ -11,6 +11,12 @@
 
 namespace rv {
 
+// How FieldDecoder works through the bytes. Both give the same characters and
+// the same faults. Fast takes the common short field eight bytes at a time and
+// splits a large piece between threads; Plain goes byte by byte through one
+// state machine, the reference the fast way is checked against.
+enum class DecodeMethod : std::uint8_t { Fast, Plain };
+
 // A fault in the data of one base file: its number and where it lies.
 struct DataFault
 {
@@ -26,16 +32,24 @@ struct DataFault
 class FieldDecoder
 {
 public:
-    explicit FieldDecoder(int key) noexcept : key_(key) {}
+    explicit FieldDecoder(int key, DecodeMethod method = DecodeMethod::Fast) noexcept
+        : key_(key), method_(method)
+    {}
 
     // Decodes `bytes`, the next piece of the file, and appends the characters
     // to `text`. Returns false once a fault was found (see fault()); from then
-    // on nothing more is appended. Allocates only to grow `text`.
+    // on nothing more is appended. Allocates only to grow `text`, by at most
+    // half the size of the piece; a large piece is decoded on several threads.
     bool decode(std::string_view bytes, std::u16string &text);
 
     // Ends the file: completes a field that runs to its end. Returns false on a
     // fault, as decode() does.
     bool finish(std::u16string &text);
+
+    // The most room decode() and finish() take in `text` over a whole file of
+    // `fileBytes` bytes, fed in pieces of any size; reserving it beforehand
+    // spares growing the text. Never throws.
+    static std::size_t roomFor(std::uint64_t fileBytes) noexcept;
 
     // The first fault found, if any.
     const std::optional<DataFault> &fault() const noexcept { return fault_; }
@@ -49,7 +63,9 @@ private:
         InFault,    // inside a field already known to be bad, collecting its text
     };
 
-    std::size_t decodeBytes(const char *bytes, std::size_t size, char16_t *out);
+    std::size_t decodeBytes(const unsigned char *bytes, std::size_t size, std::uint64_t offset,
+                            char16_t *out);
+    std::size_t decodeSplit(const unsigned char *bytes, std::size_t size, char16_t *out);
     bool endField(char16_t *out);
     void beginField(unsigned char byte, std::uint64_t offset);
     void addFound(unsigned char byte);
@@ -58,6 +74,7 @@ private:
     void faultAtComma(std::uint64_t line, std::uint64_t column);
 
     int key_;
+    DecodeMethod method_;
     Phase phase_ = Phase::Start;
     std::uint64_t offset_ = 0;    // file offset of the next piece
     std::uint64_t line_ = 1;      // line of the next byte

@@ -1,0 +1,8 @@
+#include "ratingview/platform/memory.h"
+
+namespace rv {
+
+// This system gives large pages to large buffers by itself, or not at all.
+void adviseLargePages(void *, std::size_t) noexcept {}
+
+} // namespace rv
