@@ -1,0 +1,132 @@
+// Decoding and find-next over made-up bases. Run with --bases=FOLDER, a folder
+// that holds one drive-C folder per list size, named by its line count (as
+// scripts/bench writes them with makebase).
+#include "ratingview/base/decoder.h"
+#include "ratingview/base/reader.h"
+#include "ratingview/config.h"
+#include "ratingview/search/find.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int key = rv::builtInKey;
+
+std::string slurp(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void readBase(benchmark::State &state, const fs::path &driveC)
+{
+    setenv("RATINGVIEW_DRIVE_C", driveC.c_str(), 1);
+    std::size_t bytes = fs::file_size(driveC / "Varnoquist" / "loz.lxz") +
+                        fs::file_size(driveC / "Varnoquist" / "tix.lxz");
+    for (auto _ : state) {
+        std::u16string text = rv::readBase(key);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+// The decoder alone over bytes already in memory, the fast way and the plain one.
+void decodeInMemory(benchmark::State &state, const fs::path &driveC, rv::DecodeMethod method)
+{
+    const std::string first = slurp(driveC / "Varnoquist" / "loz.lxz");
+    for (auto _ : state) {
+        std::u16string text;
+        rv::FieldDecoder decoder(key, method);
+        decoder.decode(first, text);
+        decoder.finish(text);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * first.size()));
+}
+
+// A press of "Searsh" whose next match lies a few lines on: searches from the
+// middle of the list for a text that first occurs again about five lines later.
+void findFewLinesOn(benchmark::State &state, const fs::path &driveC)
+{
+    setenv("RATINGVIEW_DRIVE_C", driveC.c_str(), 1);
+    const std::u16string text = rv::readBase(key);
+    const std::int64_t start = static_cast<std::int64_t>(text.size() / 2);
+    // The line number five lines on is unique and lies just there.
+    const std::size_t lineStart = text.find(u"\r\n", static_cast<std::size_t>(start)) + 2;
+    const std::size_t target = lineStart + 5 * (text.find(u"\r\n", lineStart) + 2 - lineStart);
+    const std::u16string needle = text.substr(target, 7);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rv::findNext(text, needle, start));
+}
+
+// A press that scans the whole list and finds nothing.
+void findNothing(benchmark::State &state, const fs::path &driveC)
+{
+    setenv("RATINGVIEW_DRIVE_C", driveC.c_str(), 1);
+    const std::u16string text = rv::readBase(key);
+    const std::u16string needle = u"Zzyzx";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rv::findNext(text, needle, 1));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * text.size() * sizeof(char16_t)));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    fs::path bases;
+    std::vector<char *> rest;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.starts_with("--bases="))
+            bases = arg.substr(8);
+        else
+            rest.push_back(argv[i]);
+    }
+    if (bases.empty() || !fs::is_directory(bases)) {
+        std::fprintf(stderr, "usage: decode_bench --bases=FOLDER [benchmark options]\n");
+        return 2;
+    }
+    std::vector<std::pair<std::size_t, fs::path>> sizes;
+    for (const auto &entry : fs::directory_iterator(bases)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory() && !name.empty() &&
+            name.find_first_not_of("0123456789") == std::string::npos)
+            sizes.emplace_back(std::stoull(name), entry.path());
+    }
+    std::sort(sizes.begin(), sizes.end());
+    for (const auto &[lines, driveC] : sizes) {
+        const std::string n = std::to_string(lines);
+        benchmark::RegisterBenchmark(("readBase/" + n).c_str(), readBase, driveC)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("decodeFast/" + n).c_str(), decodeInMemory, driveC,
+                                     rv::DecodeMethod::Fast)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("decodePlain/" + n).c_str(), decodeInMemory, driveC,
+                                     rv::DecodeMethod::Plain)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("findFewLinesOn/" + n).c_str(), findFewLinesOn, driveC)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("findNothing/" + n).c_str(), findNothing, driveC)
+            ->Unit(benchmark::kMillisecond);
+    }
+    int count = static_cast<int>(rest.size());
+    benchmark::Initialize(&count, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
