@@ -198,6 +198,8 @@ void check(const char *how, std::string_view file, int key, const Reading &expec
 
 } // namespace
 
+#ifndef RATINGVIEW_FUZZ_LARGE
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string_view file(reinterpret_cast<const char *>(data), size);
@@ -233,3 +235,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     });
     return 0;
 }
+
+#else
+
+// The large variant: 640 KB of good fields, then the input, so that the
+// decoder splits the file between threads and the input lands in the last
+// part, many lines down. Slow (every byte is traced for coverage), so few runs.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    std::string large(size > 0 ? data[0] % 16 : 0, ' ');
+    while (large.size() < (std::size_t{640} << 10))
+        large += "70\r\n101,199 248\n";
+    large.append(reinterpret_cast<const char *>(data), size);
+    const std::string_view file = large;
+    const int key = static_cast<int>(size % 10);
+    const Reading expected = readPlainly(file, key);
+
+    check("whole", file, key, expected, [&](rv::FieldDecoder &decoder, std::u16string &text) {
+        return decoder.decode(file, text);
+    });
+    check("two pieces", file, key, expected, [&](rv::FieldDecoder &decoder, std::u16string &text) {
+        // Cut where the input says, somewhere in its last kilobytes.
+        std::size_t cut = file.size();
+        for (std::size_t i = 0; i < size && i < 2; ++i)
+            cut -= data[i] * std::size_t{4} + 1;
+        return decoder.decode(file.substr(0, cut), text) && decoder.decode(file.substr(cut), text);
+    });
+    return 0;
+}
+
+#endif
