@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -407,11 +408,26 @@ TEST_F(ReadBase, FolderWhereAFileShouldBe)
 
 TEST_F(ReadBase, NoReadPermission)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     rv::fixture::writeBase(driveC_, u"a", u"b", key);
     fs::permissions(second(), fs::perms::none);
-    expectError(std::errc::permission_denied, rv::secondBaseFile, second());
+    if (::geteuid() != 0) {
+        expectError(std::errc::permission_denied, rv::secondBaseFile, second());
+        return;
+    }
+    // Root reads every file, so the reading is done as nobody, in a child.
+    EXPECT_EXIT(
+        {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                std::_Exit(100);
+            try {
+                rv::readBase(key);
+                std::_Exit(0);
+            } catch (const rv::BaseError &error) {
+                std::fprintf(stderr, "%s\n", error.what());
+                std::_Exit(error.code() == std::errc::permission_denied ? 13 : 101);
+            }
+        },
+        ::testing::ExitedWithCode(13), "C:\\\\Varnoquist\\\\tix\\.lxz");
 }
 
 TEST_F(ReadBase, DataFaultNamesFileAndPlace)
