@@ -13,6 +13,12 @@ for tool in Xvfb xdotool xwininfo; do
     command -v "$tool" >/dev/null || { echo "x11_smoke: $tool is missing" >&2; exit 1; }
 done
 
+# Polls of 50 ms before giving up: generous, for a loaded machine and the
+# sanitizer build; a passing run waits only as long as it must.
+patience=400
+# In the sanitizer build, what the system's libraries keep to the end is theirs.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0}"
+
 work=$(mktemp -d)
 server=""
 viewer=""
@@ -33,7 +39,7 @@ exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 server=$!
 exec 3>&-
-for _ in $(seq 100); do
+for _ in $(seq "$patience"); do
     [[ -s "$work/display" ]] && break
     sleep 0.05
 done
@@ -47,10 +53,10 @@ windowsOf() {
     xdotool search --all --onlyvisible --pid "$1" 2>/dev/null || true
 }
 
-# Waits up to five seconds for the program to show `count` windows; prints the newest.
+# Waits for the program to show `count` windows; prints the newest.
 waitForWindows() {
     local pid=$1 count=$2 found
-    for _ in $(seq 100); do
+    for _ in $(seq "$patience"); do
         found=$(windowsOf "$pid")
         if (($(grep -c . <<<"$found") >= count)); then
             tail -n 1 <<<"$found"
@@ -90,7 +96,7 @@ run() {
         [[ "$(xdotool getwindowname "$box")" == "Rating list" ]] ||
             fail "$name: the error box is titled '$(xdotool getwindowname "$box")'"
         xdotool windowfocus --sync "$box" key Return
-        for _ in $(seq 100); do
+        for _ in $(seq "$patience"); do
             (($(windowsOf "$viewer" | grep -c .) == 1)) && break
             sleep 0.05
         done
@@ -104,7 +110,7 @@ run() {
     # "Exit" lies at 528,88 and is 89 x 33 pixels.
     click "$window" 572 104
     local status=0
-    for _ in $(seq 100); do
+    for _ in $(seq "$patience"); do
         kill -0 "$viewer" 2>/dev/null || break
         sleep 0.05
     done
