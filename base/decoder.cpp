@@ -5,8 +5,12 @@
 #include "ratingview/platform/cp1251.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstring>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -245,7 +249,8 @@ struct Part
 {
     const unsigned char *begin;
     const unsigned char *end; // just after a line feed
-    char16_t *out;            // room for (end - begin) / 2 + 1 characters
+    char16_t *out;            // room for `fields` characters
+    std::size_t fields = 0;   // as countFields() counts them
     std::size_t written = 0;
     std::size_t lineFeeds = 0;
     bool ok = false;
@@ -284,6 +289,8 @@ void decodePart(Part &part, unsigned key) noexcept
             break;
         Run run;
         const unsigned char *const stop = decodeCommonFields(p, end, out, key, run);
+        // (decodeCommonFields writes one character per field, and every field
+        // here was counted, so it stays within the part's room.)
         if (stop != p) {
             p = stop;
             lineFeeds += run.lineFeeds;
@@ -310,11 +317,131 @@ void decodePart(Part &part, unsigned key) noexcept
     part.ok = true;
 }
 
+// Counts the fields of a part that starts just after a line feed: the bytes
+// that are no separator and follow one. For a part of common fields this is
+// exactly what decodePart() writes, so the text can be grown by exactly that
+// much before the parts are decoded straight into their places.
+std::size_t countFields(const unsigned char *p, const unsigned char *end) noexcept
+{
+    std::size_t count = 0;
+    std::uint64_t previous = 1; // the byte before the part is a line feed
+    while (end - p >= 64) {
+        const BlockMasks masks = classifyBlock(p);
+        const std::uint64_t fields = ~(masks.blanks | masks.commas);
+        count +=
+            static_cast<std::size_t>(std::popcount(fields & ~((fields << 1) | (previous ^ 1))));
+        previous = ~fields >> 63; // 1 when the block ends in a separator
+        p += 64;
+    }
+    for (; p != end; ++p) {
+        const bool separator = separatorKinds[*p] != notSeparator;
+        count += !separator && previous;
+        previous = separator;
+    }
+    return count;
+}
+
+// Threads shared by every decoder, started on first use and kept for the
+// life of the process: starting threads for every piece would cost more
+// than decoding a small one. One piece at a time is split between them;
+// the calling thread works on it too. The hand-over is by atomics, whose
+// waits spin briefly before they sleep: a piece is decoded in a few
+// milliseconds, and waking threads through a lock costs about as much.
+class WorkerPool
+{
+public:
+    static WorkerPool &instance()
+    {
+        static WorkerPool pool;
+        return pool;
+    }
+
+    // The threads a job runs on, the calling one included.
+    unsigned size() const noexcept { return static_cast<unsigned>(workers_.size()) + 1; }
+
+    // Runs job(i) for every i below count, and returns when all are done.
+    template <typename Job>
+    void run(std::size_t count, const Job &job)
+    {
+        const std::lock_guard one(runLock_); // one piece at a time
+        job_ = [](const void *context, std::size_t i) { (*static_cast<const Job *>(context))(i); };
+        context_ = &job;
+        count_ = count;
+        next_.store(0, std::memory_order_relaxed);
+        busy_.store(workers_.size(), std::memory_order_relaxed);
+        generation_.fetch_add(1, std::memory_order_release);
+        generation_.notify_all();
+        work();
+        for (std::size_t busy = busy_.load(std::memory_order_acquire); busy != 0;
+             busy = busy_.load(std::memory_order_acquire))
+            busy_.wait(busy, std::memory_order_acquire);
+    }
+
+private:
+    WorkerPool()
+    {
+        const unsigned wanted = std::max(1u, std::thread::hardware_concurrency()) - 1;
+        try {
+            for (unsigned i = 0; i < wanted; ++i)
+                workers_.emplace_back([this] { serve(); });
+        } catch (const std::system_error &) {
+            // Fewer threads to be had: the pool makes do with those it got.
+        }
+    }
+
+    ~WorkerPool()
+    {
+        stopping_.store(true, std::memory_order_release);
+        generation_.fetch_add(1, std::memory_order_release);
+        generation_.notify_all();
+        for (std::thread &worker : workers_)
+            worker.join();
+    }
+
+    // Takes the job's next index until none is left.
+    void work()
+    {
+        for (std::size_t i = next_.fetch_add(1, std::memory_order_relaxed); i < count_;
+             i = next_.fetch_add(1, std::memory_order_relaxed))
+            job_(context_, i);
+    }
+
+    void serve()
+    {
+        std::uint64_t seen = 0;
+        for (;;) {
+            // The next piece usually follows within milliseconds: keep
+            // looking for a while before sleeping, since a sleeping thread
+            // can take longer to wake than the piece takes to decode.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
+            while (generation_.load(std::memory_order_acquire) == seen &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            generation_.wait(seen, std::memory_order_acquire);
+            seen = generation_.load(std::memory_order_acquire);
+            if (stopping_.load(std::memory_order_acquire))
+                return;
+            work();
+            if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                busy_.notify_one();
+        }
+    }
+
+    std::mutex runLock_;
+    void (*job_)(const void *, std::size_t) = nullptr;
+    const void *context_ = nullptr;
+    std::size_t count_ = 0;
+    std::atomic<std::size_t> next_ = 0;
+    std::atomic<std::size_t> busy_ = 0;
+    std::atomic<std::uint64_t> generation_ = 0;
+    std::atomic<bool> stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
 // The threads a piece may be split between.
 unsigned threadCount() noexcept
 {
-    static const unsigned count = std::max(1u, std::thread::hardware_concurrency());
-    return count;
+    return WorkerPool::instance().size();
 }
 
 } // namespace
@@ -340,24 +467,21 @@ bool FieldDecoder::decode(std::string_view bytes, std::u16string &text)
 {
     if (fault_)
         return false;
-    const std::size_t old = text.size();
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
-    const bool split = method_ == DecodeMethod::Fast && key_ >= 0 && key_ <= 0xFF &&
-                       bytes.size() >= 2 * minPartSize && threadCount() > 1;
-    // A split piece needs one more character of room for each part.
-    text.resize(old + maxCharsFor(bytes.size()) + (split ? threadCount() : 0));
-    const std::size_t written = split ? decodeSplit(data, bytes.size(), text.data() + old)
-                                      : decodeBytes(data, bytes.size(), offset_, text.data() + old);
-    text.resize(old + written);
+    if (method_ == DecodeMethod::Fast && key_ >= 0 && key_ <= 0xFF &&
+        bytes.size() >= 2 * minPartSize && threadCount() > 1)
+        decodeSplit(data, bytes.size(), text);
+    else
+        decodeInOrder(data, bytes.size(), offset_, text);
     offset_ += bytes.size();
     return !fault_;
 }
 
 std::size_t FieldDecoder::roomFor(std::uint64_t fileBytes) noexcept
 {
-    // decode() takes room for the piece's most characters and, for a split
-    // piece, one more for each part; what it does not fill it gives back.
-    const std::uint64_t room = fileBytes / 2 + 2 + threadCount();
+    // decode() takes room for the piece's most characters and gives back
+    // what it does not fill.
+    const std::uint64_t room = fileBytes / 2 + 2;
     return static_cast<std::size_t>(std::min<std::uint64_t>(room, SIZE_MAX / 4));
 }
 
@@ -455,88 +579,91 @@ bool FieldDecoder::endField(char16_t *out)
     return true;
 }
 
+// Appends the characters of the bytes at `offset` in the file to `text`,
+// through decodeBytes() in order.
+void FieldDecoder::decodeInOrder(const unsigned char *bytes, std::size_t size, std::uint64_t offset,
+                                 std::u16string &text)
+{
+    const std::size_t old = text.size();
+    text.resize(old + maxCharsFor(size));
+    text.resize(old + decodeBytes(bytes, size, offset, text.data() + old));
+}
+
 // Splits the piece at line feeds between threads. The bytes up to the first
 // line feed and after the last go through the state machine, which carries
 // fields split between pieces; the parts in between start between two fields.
-// Each part writes to its own stretch of `out`; the stretches are then closed
-// up in order. Should any part hold something other than common fields, the
-// parts are decoded again in order, so faults and their places come out as
-// the state machine gives them.
-std::size_t FieldDecoder::decodeSplit(const unsigned char *bytes, std::size_t size, char16_t *out)
+// The parts' fields are counted first, the text grown by exactly that many
+// characters, and each part decoded straight into its place. Should any part
+// hold something other than common fields, the parts are decoded again in
+// order, so faults and their places come out as the state machine gives them.
+void FieldDecoder::decodeSplit(const unsigned char *bytes, std::size_t size, std::u16string &text)
 {
     const auto *const end = bytes + size;
     const auto *firstLineFeed = static_cast<const unsigned char *>(std::memchr(bytes, '\n', size));
     const unsigned char *lastLineFeed = end - 1;
     while (lastLineFeed > bytes && *lastLineFeed != '\n')
         --lastLineFeed;
-    if (!firstLineFeed || lastLineFeed <= firstLineFeed)
-        return decodeBytes(bytes, size, offset_, out);
-
+    if (!firstLineFeed || lastLineFeed <= firstLineFeed) {
+        decodeInOrder(bytes, size, offset_, text);
+        return;
+    }
     const unsigned char *const middle = firstLineFeed + 1;
     const unsigned char *const tail = lastLineFeed + 1;
-    std::size_t written =
-        decodeBytes(bytes, static_cast<std::size_t>(middle - bytes), offset_, out);
+    const auto offsetOf = [&](const unsigned char *at) {
+        return offset_ + static_cast<std::uint64_t>(at - bytes);
+    };
+    decodeInOrder(bytes, static_cast<std::size_t>(middle - bytes), offset_, text);
     if (fault_)
-        return written;
+        return;
 
     const std::size_t middleSize = static_cast<std::size_t>(tail - middle);
     const std::size_t count = std::clamp<std::size_t>(middleSize / minPartSize, 1, threadCount());
     std::vector<Part> parts;
     parts.reserve(count);
-    const unsigned char *begin = middle;
-    char16_t *room = out + written;
-    for (std::size_t i = 1; i <= count && begin < tail; ++i) {
+    for (const unsigned char *begin = middle; begin < tail;) {
         const unsigned char *partEnd = tail;
-        if (i < count) {
-            const auto *at = middle + middleSize * i / count;
-            if (at < begin)
-                at = begin;
+        if (parts.size() + 1 < count) {
+            const auto *at = std::max(begin, middle + middleSize * (parts.size() + 1) / count);
             partEnd = static_cast<const unsigned char *>(
                 std::memchr(at, '\n', static_cast<std::size_t>(tail - at)));
             partEnd = partEnd ? partEnd + 1 : tail;
         }
-        parts.push_back(Part{begin, partEnd, room});
-        room += static_cast<std::size_t>(partEnd - begin) / 2 + 1;
+        parts.push_back(Part{begin, partEnd, nullptr});
         begin = partEnd;
     }
-    {
-        const auto key = static_cast<unsigned>(key_);
-        std::vector<std::jthread> threads;
-        threads.reserve(parts.size() - 1);
-        std::size_t started = 1;
-        try {
-            for (; started < parts.size(); ++started)
-                threads.emplace_back([&part = parts[started], key] { decodePart(part, key); });
-        } catch (const std::system_error &) {
-            // No more threads to be had: this one decodes the rest.
-        }
-        decodePart(parts[0], key);
-        for (std::size_t i = started; i < parts.size(); ++i)
-            decodePart(parts[i], key);
+    WorkerPool &pool = WorkerPool::instance();
+    pool.run(parts.size(),
+             [&](std::size_t i) { parts[i].fields = countFields(parts[i].begin, parts[i].end); });
+    const std::size_t old = text.size();
+    std::size_t fields = 0;
+    for (const Part &part : parts)
+        fields += part.fields;
+    text.resize(old + fields);
+    char16_t *room = text.data() + old;
+    for (Part &part : parts) {
+        part.out = room;
+        room += part.fields;
     }
+    const auto key = static_cast<unsigned>(key_);
+    pool.run(parts.size(), [&](std::size_t i) { decodePart(parts[i], key); });
 
-    const bool allOk = std::all_of(parts.begin(), parts.end(), [](const Part &p) { return p.ok; });
+    const bool allOk = std::all_of(parts.begin(), parts.end(), [](const Part &part) {
+        return part.ok && part.written == part.fields;
+    });
     if (allOk) {
-        std::size_t lineFeeds = 0;
         for (const Part &part : parts) {
-            if (part.out != out + written)
-                std::memmove(out + written, part.out, part.written * sizeof(char16_t));
-            written += part.written;
-            lineFeeds += part.lineFeeds;
+            line_ += part.lineFeeds;
             if (part.written != 0)
                 phase_ = Phase::AfterField;
         }
-        line_ += lineFeeds;
-        lineStart_ = offset_ + static_cast<std::uint64_t>(tail - bytes);
-
+        lineStart_ = offsetOf(tail);
     } else {
-        written += decodeBytes(middle, middleSize,
-                               offset_ + static_cast<std::uint64_t>(middle - bytes), out + written);
+        text.resize(old);
+        decodeInOrder(middle, middleSize, offsetOf(middle), text);
         if (fault_)
-            return written;
+            return;
     }
-    return written + decodeBytes(tail, static_cast<std::size_t>(end - tail),
-                                 offset_ + static_cast<std::uint64_t>(tail - bytes), out + written);
+    decodeInOrder(tail, static_cast<std::size_t>(end - tail), offsetOf(tail), text);
 }
 
 // One pass over the piece, whose first byte lies at `offset` in the file.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace rv {
@@ -17,7 +18,7 @@ namespace {
 
 // Reads of this size: few and large, each split between the decoder's
 // threads, with memory bounded whatever the size of the file.
-constexpr std::size_t chunkSize = std::size_t{16} << 20;
+constexpr std::size_t chunkSize = std::size_t{8} << 20;
 
 std::string describe(std::error_code code, std::string_view windowsPath,
                      const std::string &hostPath, const std::optional<DataPosition> &position)
@@ -53,12 +54,28 @@ struct FileCloser
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-// The read buffer is made of whole, aligned pages: the system copies into an
-// aligned buffer several times faster than into one a few bytes off.
-struct alignas(4096) BufferPage
+// The read buffer starts on a page, since the system copies into an aligned
+// buffer several times faster than into one a few bytes off, and a large one
+// on a large page, so that its first filling costs few page faults.
+constexpr std::size_t pageSize = 4096;
+constexpr std::size_t largePageSize = std::size_t{2} << 20;
+
+struct BufferDelete
 {
-    char bytes[4096];
+    std::align_val_t alignment;
+    void operator()(char *bytes) const noexcept { ::operator delete[](bytes, alignment); }
 };
+using Buffer = std::unique_ptr<char[], BufferDelete>;
+
+// A buffer of `size` bytes, left uninitialised, so that pages the reads never
+// reach cost nothing.
+Buffer makeBuffer(std::size_t size)
+{
+    const std::align_val_t alignment{size >= largePageSize ? largePageSize : pageSize};
+    Buffer buffer(static_cast<char *>(::operator new[](size, alignment)), BufferDelete{alignment});
+    adviseLargePages(buffer.get(), size);
+    return buffer;
+}
 
 // Size of the file at `path` if it can be told; 0 otherwise, which only costs
 // growing the text as it is read.
@@ -87,25 +104,47 @@ struct Chunk
 
 // Reads the next piece into `buffer`. Whichever thread runs it, the error is
 // taken from that thread's errno.
-Chunk readChunk(std::FILE *file, char *buffer) noexcept
+Chunk readChunk(std::FILE *file, char *buffer, std::size_t size) noexcept
 {
     errno = 0;
     Chunk chunk;
-    chunk.size = std::fread(buffer, 1, chunkSize, file);
-    if (chunk.size < chunkSize && std::ferror(file))
+    chunk.size = std::fread(buffer, 1, size, file);
+    if (chunk.size < size && std::ferror(file))
         chunk.error = lastSystemError();
+    return chunk;
+}
+
+// Where the text of a file will go, so that its pages can be given memory on
+// the reading thread before the decoder writes them: giving a page memory
+// costs about as much as decoding what fills it.
+struct TextRoom
+{
+    char16_t *begin = nullptr; // the text's characters, fixed while it has room
+    std::size_t capacity = 0;  // characters there is room for
+    std::size_t prefaulted = 0;
+};
+
+// Reads the next piece into `buffer`, then gives memory to the text's
+// characters up to `ahead`.
+Chunk readAndPrefault(std::FILE *file, char *buffer, std::size_t size, const TextRoom &room,
+                      std::size_t ahead) noexcept
+{
+    const Chunk chunk = readChunk(file, buffer, size);
+    if (room.begin && ahead > room.prefaulted)
+        prefaultPages(room.begin + room.prefaulted, (ahead - room.prefaulted) * sizeof(char16_t));
     return chunk;
 }
 
 // Starts reading the next piece on another thread; where no thread can be
 // had, reads it here and now.
-std::future<Chunk> readAhead(std::FILE *file, char *buffer)
+std::future<Chunk> readAhead(std::FILE *file, char *buffer, std::size_t size, const TextRoom &room,
+                             std::size_t ahead)
 {
     try {
-        return std::async(std::launch::async, readChunk, file, buffer);
+        return std::async(std::launch::async, readAndPrefault, file, buffer, size, room, ahead);
     } catch (const std::system_error &) {
         std::promise<Chunk> now;
-        now.set_value(readChunk(file, buffer));
+        now.set_value(readAndPrefault(file, buffer, size, room, ahead));
         return now.get_future();
     }
 }
@@ -128,26 +167,48 @@ void readBaseFile(std::string_view windowsPath, int key, std::u16string &text)
     // Reads go straight into our buffer, not through stdio's.
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
 
-    reserveFor(text, sizeHint(path));
+    const std::uint64_t hint = sizeHint(path);
+    reserveFor(text, hint);
     const std::size_t old = text.size();
     FieldDecoder decoder(key);
+    // A small file is read whole at once: one byte more than it holds, so
+    // that the first read already meets its end.
+    const std::size_t pieceSize = hint != 0 && hint < chunkSize
+                                      ? (static_cast<std::size_t>(hint) / pageSize + 1) * pageSize
+                                      : chunkSize;
     // Two halves: the next piece is read into one while the other is decoded,
     // so that reading costs next to no time of its own.
-    std::vector<BufferPage> pages(2 * chunkSize / sizeof(BufferPage));
-    char *const buffers[2] = {pages.front().bytes, pages.front().bytes + chunkSize};
-    Chunk chunk = readChunk(file.get(), buffers[0]);
+    const Buffer buffer = makeBuffer(2 * pieceSize);
+    char *const buffers[2] = {buffer.get(), buffer.get() + pieceSize};
+    // While the room reserved for the file lasts, the text does not move.
+    TextRoom room;
+    if (hint != 0 && text.capacity() - old >= FieldDecoder::roomFor(hint))
+        room = {text.data(), text.capacity(), text.size()};
+    std::uint64_t bytesDone = 0;
+    Chunk chunk = readChunk(file.get(), buffers[0], pieceSize);
     for (unsigned current = 0;; current ^= 1) {
         if (chunk.error) {
             text.resize(old);
             raise(chunk.error, windowsPath, path);
         }
-        const bool more = chunk.size == chunkSize;
+        const bool more = chunk.size == pieceSize;
         std::future<Chunk> next;
-        if (more)
-            next = readAhead(file.get(), buffers[current ^ 1]);
+        std::size_t ahead = 0;
+        if (more) {
+            // Room for this piece and the next at the rate of characters
+            // per byte so far (a quarter to begin with), and a little more.
+            const double rate =
+                bytesDone ? static_cast<double>(text.size() - old) / bytesDone + 0.01 : 0.26;
+            ahead = std::min(room.capacity,
+                             text.size() + static_cast<std::size_t>(rate * 2 * pieceSize));
+            next = readAhead(file.get(), buffers[current ^ 1], pieceSize, room, ahead);
+        }
         const bool decoded = decoder.decode({buffers[current], chunk.size}, text);
-        if (more)
+        bytesDone += chunk.size;
+        if (more) {
             chunk = next.get(); // the read ends before its buffer does, fault or not
+            room.prefaulted = std::max(room.prefaulted, ahead);
+        }
         if (!decoded || !more)
             break;
     }

@@ -17,4 +17,18 @@ void adviseLargePages(void *data, std::size_t bytes) noexcept
                   MADV_HUGEPAGE); // a hint: failure is harmless
 }
 
+void prefaultPages(void *data, std::size_t bytes) noexcept
+{
+#ifdef MADV_POPULATE_WRITE
+    constexpr std::uintptr_t page = 4096;
+    const auto begin = reinterpret_cast<std::uintptr_t>(data) & ~(page - 1);
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(data) + bytes;
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE); // a hint
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 } // namespace rv

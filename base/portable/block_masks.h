@@ -12,6 +12,7 @@ struct BlockMasks
     std::uint64_t digits;
     std::uint64_t blanks; // space, tab, CR, LF
     std::uint64_t lineFeeds;
+    std::uint64_t commas;
 };
 
 namespace swar {
@@ -46,7 +47,7 @@ constexpr std::uint64_t gatherTopBits(std::uint64_t bytes) noexcept
 // processors without a vector unit this program knows.
 inline BlockMasks classifyBlock(const unsigned char *p) noexcept
 {
-    BlockMasks masks{0, 0, 0};
+    BlockMasks masks{0, 0, 0, 0};
     for (unsigned k = 0; k < 8; ++k) {
         std::uint64_t word;
         std::memcpy(&word, p + 8 * k, sizeof word);
@@ -58,6 +59,7 @@ inline BlockMasks classifyBlock(const unsigned char *p) noexcept
         masks.digits |= swar::gatherTopBits(swar::digitBytes(word)) << (8 * k);
         masks.blanks |= swar::gatherTopBits(blank) << (8 * k);
         masks.lineFeeds |= swar::gatherTopBits(lineFeed) << (8 * k);
+        masks.commas |= swar::gatherTopBits(swar::bytesEqual(word, ',')) << (8 * k);
     }
     return masks;
 }

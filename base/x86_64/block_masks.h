@@ -11,13 +11,14 @@ struct BlockMasks
     std::uint64_t digits;
     std::uint64_t blanks; // space, tab, CR, LF
     std::uint64_t lineFeeds;
+    std::uint64_t commas;
 };
 
 // Classifies the 64 bytes at p with SSE2, which every x86-64 processor has:
 // sixteen bytes per instruction.
 inline BlockMasks classifyBlock(const unsigned char *p) noexcept
 {
-    BlockMasks masks{0, 0, 0};
+    BlockMasks masks{0, 0, 0, 0};
     for (unsigned k = 0; k < 4; ++k) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
         const __m128i lineFeed = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
@@ -35,6 +36,9 @@ inline BlockMasks classifyBlock(const unsigned char *p) noexcept
                         << shift;
         masks.lineFeeds |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lineFeed))}
                            << shift;
+        const __m128i comma = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(','));
+        masks.commas |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(comma))}
+                        << shift;
     }
     return masks;
 }

@@ -65,7 +65,9 @@ private:
 
     std::size_t decodeBytes(const unsigned char *bytes, std::size_t size, std::uint64_t offset,
                             char16_t *out);
-    std::size_t decodeSplit(const unsigned char *bytes, std::size_t size, char16_t *out);
+    void decodeInOrder(const unsigned char *bytes, std::size_t size, std::uint64_t offset,
+                       std::u16string &text);
+    void decodeSplit(const unsigned char *bytes, std::size_t size, std::u16string &text);
     bool endField(char16_t *out);
     void beginField(unsigned char byte, std::uint64_t offset);
     void addFound(unsigned char byte);
