@@ -1,8 +1,9 @@
 // libFuzzer target for the base file decoder. Every input is one base file.
-// The decoder reads it whole, in pieces whose sizes come from the input itself
-// and one byte at a time; each reading must agree with the plain reading below
-// on the text, and on a fault's number, line, column and found text. Any
-// disagreement aborts, so libFuzzer keeps the input.
+// The decoder reads it whole, in pieces whose sizes come from the input
+// itself, one byte at a time, and whole by its own byte-by-byte method. Each
+// reading must agree with the plain reading below on the text, and on a
+// fault's number, line, column and found text; any disagreement aborts, so
+// libFuzzer keeps the input.
 #include "ratingview/base/decoder.h"
 #include "ratingview/platform/cp1251.h"
 
@@ -172,9 +173,10 @@ std::size_t offsetOf(std::string_view file, std::uint64_t line, std::uint64_t co
 }
 
 template <typename Feed>
-void check(const char *how, std::string_view file, int key, const Reading &expected, Feed feed)
+void check(const char *how, std::string_view file, int key, const Reading &expected, Feed feed,
+           rv::DecodeMethod method = rv::DecodeMethod::Fast)
 {
-    rv::FieldDecoder decoder(key);
+    rv::FieldDecoder decoder(key, method);
     std::u16string text;
     if (feed(decoder, text))
         decoder.finish(text);
@@ -233,6 +235,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 return false;
         return true;
     });
+    // The decoder's own byte-by-byte way, which its tests hold the fast way to.
+    check(
+        "plain way", file, key, expected,
+        [&](rv::FieldDecoder &decoder, std::u16string &text) { return decoder.decode(file, text); },
+        rv::DecodeMethod::Plain);
     return 0;
 }
 
