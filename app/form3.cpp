@@ -1,6 +1,7 @@
 #include "form3.h"
 
 #include "documenttext.h"
+#include "listdocument.h"
 #include "report.h"
 
 #include "ratingview/base/reader.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -90,6 +92,32 @@ public:
     }
 };
 
+// The progress of an open, shown only once the open looks like taking more
+// than half a second: reading the base is the first twentieth, building the
+// list in the box the rest. Modal to the window, with no cancel button, since
+// the list is shown whole or not at all.
+class OpenProgress
+{
+public:
+    explicit OpenProgress(QWidget *window)
+        : dialog_(QStringLiteral("Opening the base..."), QString(), 0, 100, window)
+    {
+        dialog_.setWindowModality(Qt::WindowModal);
+        dialog_.setMinimumDuration(500);
+        dialog_.setAutoReset(false);
+        dialog_.setValue(0); // the half second counts from here
+    }
+
+    void baseRead() { dialog_.setValue(5); }
+    void built(std::size_t done, std::size_t total)
+    {
+        dialog_.setValue(5 + static_cast<int>(94 * done / std::max<std::size_t>(total, 1)));
+    }
+
+private:
+    QProgressDialog dialog_;
+};
+
 // Shows the wait cursor for as long as it lives, also when an error leaves.
 class WaitCursor
 {
@@ -144,6 +172,7 @@ void Form3::createControls()
 
     all = new ListBox(this);
     all->setObjectName(QStringLiteral("all"));
+    listBuilder = std::make_unique<ListDocumentBuilder>(*all);
     ts = new QLineEdit(this);
     ts->setObjectName(QStringLiteral("ts"));
 
@@ -248,10 +277,28 @@ void Form3::ts_Change()
 void Form3::p_Click()
 {
     const WaitCursor wait;
-    const std::u16string list = readBase(builtInKey);
-    // The box copies the characters; the decoded list is freed on return.
-    all->setPlainText(QString::fromRawData(reinterpret_cast<const QChar *>(list.data()),
-                                           static_cast<qsizetype>(list.size())));
+    OpenProgress progress(this);
+    QTextDocument *list = nullptr;
+    {
+        const std::u16string text = readBase(builtInKey);
+        progress.baseRead();
+        list = listBuilder->build(
+            text, [&](std::size_t done, std::size_t total) { progress.built(done, total); });
+    } // the decoded text is freed once the document holds it
+    showList(list);
+}
+
+void Form3::showList(QTextDocument *list)
+{
+    // One assignment: the box's text changes once, and all_Change runs inside
+    // it. The box deletes its own first document itself; an earlier list is
+    // the window's to delete.
+    QTextDocument *previous = all->document();
+    const bool earlierList = previous->parent() == all;
+    list->setParent(all);
+    all->setDocument(list);
+    if (earlierList)
+        delete previous;
 }
 
 void Form3::p2_Click()

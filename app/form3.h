@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 class QLabel;
@@ -11,8 +12,11 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QString;
+class QTextDocument;
 
 namespace rv {
+
+class ListDocumentBuilder;
 
 // Sets what the program's window relies on in the application: its display
 // name "Rating list", which titles the message boxes, and the fonts that
@@ -71,10 +75,12 @@ private:
     void p2_Click();
     void Command1_Click();
 
+    void showList(QTextDocument *list);
     void find();
     std::int64_t findInAll(std::u16string_view needle, std::int64_t start) const;
 
     std::int64_t pos = 1;
+    std::unique_ptr<ListDocumentBuilder> listBuilder; // builds what "Open base" shows in `all`
 };
 
 } // namespace rv
