@@ -1,0 +1,190 @@
+// Times the window on Qt's offscreen platform, for scripts/bench. Each line of
+// output is "measure<TAB>milliseconds or kilobytes".
+//
+//   window_bench open DRIVE_C [REPEAT]  open, the setPlainText floor, find
+//                                       a few lines on, find nothing
+//   window_bench memory DRIVE_C         peak resident memory after one open
+//   window_bench start                  shows the window, ends once it is drawn
+#include "form3.h"
+
+#include "ratingview/base/reader.h"
+#include "ratingview/config.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Lets the window finish what the last step started (layout, the paint of
+// what is in view), so that a time taken after it includes all of it.
+void settle(QWidget &window)
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    window.repaint();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void report(const char *measure, double value)
+{
+    std::printf("%s\t%.3f\n", measure, value);
+    std::fflush(stdout);
+}
+
+// The process's peak resident memory so far, in kilobytes.
+long peakKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string name;
+    while (status >> name) {
+        long value = 0;
+        if (name == "VmHWM:" && status >> value)
+            return value;
+    }
+    return 0;
+}
+
+double elapsedMs(const QElapsedTimer &timer)
+{
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// A press of "Open base" until the list is shown and the window answers again.
+double timeOpen(std::unique_ptr<rv::Form3> &form)
+{
+    form = std::make_unique<rv::Form3>();
+    form->show();
+    settle(*form);
+    QElapsedTimer timer;
+    timer.start();
+    form->p->click();
+    settle(*form);
+    return elapsedMs(timer);
+}
+
+// The same text put into a plain QPlainTextEdit of the viewing box's size, in
+// a window of Form3's size: what the text box costs by itself.
+double timeFloor(const QString &text)
+{
+    QWidget window;
+    window.resize(617, 137);
+    auto *edit = new QPlainTextEdit(&window);
+    edit->setGeometry(0, 40, 617, 41);
+    window.show();
+    settle(window);
+    QElapsedTimer timer;
+    timer.start();
+    edit->setPlainText(text);
+    settle(window);
+    return elapsedMs(timer);
+}
+
+// A press of "Searsh" after the search box was set to `needle`.
+double timeSearch(rv::Form3 &form, const QString &needle)
+{
+    form.ts->setText(QString());
+    form.ts->setText(needle); // the search starts from the beginning
+    bool boxShown = false;
+    QElapsedTimer timer;
+    // Runs inside the " Not found" box, if one is shown, as soon as it is.
+    QTimer::singleShot(0, &form, [&] {
+        if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            boxShown = true;
+            box->reject();
+        }
+    });
+    timer.start();
+    form.p2->click();
+    const double ms = elapsedMs(timer);
+    settle(form);
+    return ms;
+}
+
+int open(const char *driveC, int repeat)
+{
+    setenv("RATINGVIEW_DRIVE_C", driveC, 1);
+    std::vector<double> opens, floors, finds, nothings;
+    std::unique_ptr<rv::Form3> form;
+    for (int i = 0; i < repeat; ++i) {
+        {
+            const std::u16string list = rv::readBase(rv::builtInKey);
+            floors.push_back(timeFloor(QString::fromStdU16String(list)));
+        }
+        form.reset();
+        opens.push_back(timeOpen(form));
+    }
+    // The ID on the list's fifth line: its first occurrence is four lines on.
+    const QString text = form->allText();
+    qsizetype line = 0;
+    for (int i = 0; i < 4; ++i)
+        line = text.indexOf(u'\n', line) + 1;
+    const QString id = text.mid(line + 8, 9);
+    for (int i = 0; i < std::max(repeat, 5) * 4; ++i)
+        finds.push_back(timeSearch(*form, id));
+    for (int i = 0; i < std::max(repeat, 3); ++i)
+        nothings.push_back(timeSearch(*form, QStringLiteral("Zzyzx")));
+    report("open", median(opens));
+    report("floor", median(floors));
+    report("find", median(finds));
+    report("notfound", median(nothings));
+    return 0;
+}
+
+int memory(const char *driveC)
+{
+    setenv("RATINGVIEW_DRIVE_C", driveC, 1);
+    rv::Form3 form;
+    form.show();
+    settle(form);
+    form.p->click();
+    settle(form);
+    report("peak_kb", static_cast<double>(peakKilobytes()));
+    return 0;
+}
+
+int start()
+{
+    rv::Form3 form;
+    form.show();
+    // Ends once the window has been drawn and the drawing handed on.
+    QTimer::singleShot(0, &form, [&] {
+        form.repaint();
+        QCoreApplication::quit();
+    });
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    rv::setUpApplication();
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "open" && argc >= 3)
+        return open(argv[2], argc > 3 ? std::max(1, std::atoi(argv[3])) : 3);
+    if (mode == "memory" && argc == 3)
+        return memory(argv[2]);
+    if (mode == "start")
+        return start();
+    std::fprintf(stderr, "usage: window_bench open DRIVE_C [REPEAT] | memory DRIVE_C | start\n");
+    return 2;
+}
