@@ -10,6 +10,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace rv {
@@ -95,27 +97,37 @@ public:
 // The progress of an open, shown only once the open looks like taking more
 // than half a second: reading the base is the first twentieth, building the
 // list in the box the rest. Modal to the window, with no cancel button, since
-// the list is shown whole or not at all.
+// the list is shown whole or not at all. The dialog is made only once the
+// open has taken a tenth of a second, so a short open costs nothing for it.
 class OpenProgress
 {
 public:
-    explicit OpenProgress(QWidget *window)
-        : dialog_(QStringLiteral("Opening the base..."), QString(), 0, 100, window)
-    {
-        dialog_.setWindowModality(Qt::WindowModal);
-        dialog_.setMinimumDuration(500);
-        dialog_.setAutoReset(false);
-        dialog_.setValue(0); // the half second counts from here
-    }
+    explicit OpenProgress(QWidget *window) : window_(window) { clock_.start(); }
 
-    void baseRead() { dialog_.setValue(5); }
+    void baseRead() { show(5); }
     void built(std::size_t done, std::size_t total)
     {
-        dialog_.setValue(5 + static_cast<int>(94 * done / std::max<std::size_t>(total, 1)));
+        show(5 + static_cast<int>(94 * done / std::max<std::size_t>(total, 1)));
     }
 
 private:
-    QProgressDialog dialog_;
+    void show(int percent)
+    {
+        if (!dialog_) {
+            if (clock_.elapsed() < 100)
+                return;
+            dialog_.emplace(QStringLiteral("Opening the base..."), QString(), 0, 100, window_);
+            dialog_->setWindowModality(Qt::WindowModal);
+            dialog_->setMinimumDuration(400);
+            dialog_->setAutoReset(false);
+            dialog_->setValue(0); // the dialog's own clock starts here
+        }
+        dialog_->setValue(percent);
+    }
+
+    QWidget *window_;
+    QElapsedTimer clock_;
+    std::optional<QProgressDialog> dialog_;
 };
 
 // Shows the wait cursor for as long as it lives, also when an error leaves.

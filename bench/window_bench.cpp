@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -80,13 +81,14 @@ double timeOpen(std::unique_ptr<rv::Form3> &form)
     return elapsedMs(timer);
 }
 
-// The same text put into a plain QPlainTextEdit of the viewing box's size, in
-// a window of Form3's size: what the text box costs by itself.
-double timeFloor(const QString &text)
+// The same text put into a plain QPlainTextEdit of the viewing box's size and
+// font, in a window of Form3's size: what the text box costs by itself.
+double timeFloor(const QString &text, const QFont &font)
 {
     QWidget window;
     window.resize(617, 137);
     auto *edit = new QPlainTextEdit(&window);
+    edit->setFont(font);
     edit->setGeometry(0, 40, 617, 41);
     window.show();
     settle(window);
@@ -122,11 +124,12 @@ int open(const char *driveC, int repeat)
 {
     setenv("RATINGVIEW_DRIVE_C", driveC, 1);
     std::vector<double> opens, floors, finds, nothings;
-    std::unique_ptr<rv::Form3> form;
+    std::unique_ptr<rv::Form3> form = std::make_unique<rv::Form3>();
+    const QFont font = form->all->font();
     for (int i = 0; i < repeat; ++i) {
         {
             const std::u16string list = rv::readBase(rv::builtInKey);
-            floors.push_back(timeFloor(QString::fromStdU16String(list)));
+            floors.push_back(timeFloor(QString::fromStdU16String(list), font));
         }
         form.reset();
         opens.push_back(timeOpen(form));
