@@ -77,22 +77,27 @@ struct Run
 };
 
 // Loads bytes so that the first one is the lowest, whatever the host's order.
+template <typename Word>
+inline Word loadLittle(const unsigned char *p) noexcept
+{
+    Word word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, p, sizeof word);
+    } else {
+        for (std::size_t i = sizeof word; i-- > 0;)
+            word = static_cast<Word>(word << 8 | p[i]);
+    }
+    return word;
+}
+
 inline std::uint64_t loadLittle64(const unsigned char *p) noexcept
 {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    if constexpr (std::endian::native == std::endian::big)
-        word = __builtin_bswap64(word);
-    return word;
+    return loadLittle<std::uint64_t>(p);
 }
 
 inline std::uint32_t loadLittle32(const unsigned char *p) noexcept
 {
-    std::uint32_t word;
-    std::memcpy(&word, p, sizeof word);
-    if constexpr (std::endian::native == std::endian::big)
-        word = __builtin_bswap32(word);
-    return word;
+    return loadLittle<std::uint32_t>(p);
 }
 
 constexpr std::uint64_t low7Bits = 0x7F7F7F7F7F7F7F7Fu;

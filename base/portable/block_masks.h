@@ -49,10 +49,14 @@ inline BlockMasks classifyBlock(const unsigned char *p) noexcept
 {
     BlockMasks masks{0, 0, 0, 0};
     for (unsigned k = 0; k < 8; ++k) {
-        std::uint64_t word;
-        std::memcpy(&word, p + 8 * k, sizeof word);
-        if constexpr (std::endian::native == std::endian::big)
-            word = __builtin_bswap64(word);
+        // The first byte lowest, whatever the host's order.
+        std::uint64_t word = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&word, p + 8 * k, sizeof word);
+        } else {
+            for (unsigned i = 8; i-- > 0;)
+                word = word << 8 | p[8 * k + i];
+        }
         const std::uint64_t lineFeed = swar::bytesEqual(word, '\n');
         const std::uint64_t blank = lineFeed | swar::bytesEqual(word, '\r') |
                                     swar::bytesEqual(word, ' ') | swar::bytesEqual(word, '\t');
