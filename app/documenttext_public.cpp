@@ -23,4 +23,13 @@ void forEachPiece(const QTextDocument &document, int from,
     }
 }
 
+// Lines come out as copies here, so there is nothing to remember.
+void DocumentPieces::forEach(const QTextDocument &document, int from,
+                             const std::function<bool(std::u16string_view)> &take)
+{
+    forEachPiece(document, from, take);
+}
+
+void DocumentPieces::forget() noexcept {}
+
 } // namespace rv

@@ -307,6 +307,7 @@ void Form3::showList(QTextDocument *list)
     // the window's to delete.
     QTextDocument *previous = all->document();
     const bool earlierList = previous->parent() == all;
+    listPieces.forget(); // a new document may come to live where the old one did
     list->setParent(all);
     all->setDocument(list);
     if (earlierList)
@@ -339,7 +340,7 @@ void Form3::find()
     pos = k + needle.size();
 }
 
-std::int64_t Form3::findInAll(std::u16string_view needle, std::int64_t start) const
+std::int64_t Form3::findInAll(std::u16string_view needle, std::int64_t start)
 {
     // The box keeps a line break as one block break unit, which no line can
     // hold: the search text is put in the same terms, and one that holds that
@@ -357,7 +358,7 @@ std::int64_t Form3::findInAll(std::u16string_view needle, std::int64_t start) co
     // press costs what it scans, however long the list.
     NextScanner scanner(inBoxTerms, start, start);
     std::int64_t found = 0;
-    forEachPiece(*document, static_cast<int>(start - 1), [&](std::u16string_view piece) {
+    listPieces.forEach(*document, static_cast<int>(start - 1), [&](std::u16string_view piece) {
         found = scanner.feed(piece);
         return found != 0;
     });

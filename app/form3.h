@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documenttext.h"
+
 #include <QWidget>
 
 #include <cstdint>
@@ -77,10 +79,11 @@ private:
 
     void showList(QTextDocument *list);
     void find();
-    std::int64_t findInAll(std::u16string_view needle, std::int64_t start) const;
+    std::int64_t findInAll(std::u16string_view needle, std::int64_t start);
 
     std::int64_t pos = 1;
     std::unique_ptr<ListDocumentBuilder> listBuilder; // builds what "Open base" shows in `all`
+    DocumentPieces listPieces;                        // where find reads the text of `all`
 };
 
 } // namespace rv

@@ -1,5 +1,7 @@
 #include "listdocument.h"
 
+#include "documenttext.h"
+
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -10,6 +12,28 @@ namespace rv {
 namespace {
 
 constexpr std::size_t pieceSize = std::size_t{1} << 20;
+
+// Returns `text` with each line break (CR LF, CR or LF, as the box reads
+// them) written as the one block break unit, in `out`'s storage. The
+// document keeps the text it is given as it stands and its block breaks
+// elsewhere; given one unit where each break goes, its kept text reads like
+// the box's own text, so a search can read it in long runs in place.
+const QString &withBlockBreaks(std::u16string_view text, QString &out)
+{
+    out.resize(static_cast<qsizetype>(text.size()));
+    char16_t *to = reinterpret_cast<char16_t *>(out.data());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char16_t unit = text[i];
+        if (unit == u'\r' || unit == u'\n') {
+            if (unit == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            unit = blockBreak;
+        }
+        *to++ = unit;
+    }
+    out.resize(to - reinterpret_cast<char16_t *>(out.data()));
+    return out;
+}
 
 // A hidden box with the viewing box's frame, scroll bars, size and margins,
 // so that its viewport, and so the width a document is laid out for, is the
@@ -68,12 +92,12 @@ ListDocumentBuilder::build(std::u16string_view list,
     // No edit block around the pieces: told of the whole text at once at its
     // end, the layout would lay out every line.
     QTextCursor cursor(document);
+    QString piece;
     for (std::size_t done = 0; done < list.size();) {
         // Split after a line feed, so that a CR LF stays one line break.
         std::size_t end = list.find(u'\n', std::min(done + pieceSize, list.size() - 1));
         end = end == std::u16string_view::npos ? list.size() : end + 1;
-        cursor.insertText(QString::fromRawData(reinterpret_cast<const QChar *>(list.data() + done),
-                                               static_cast<qsizetype>(end - done)));
+        cursor.insertText(withBlockBreaks(list.substr(done, end - done), piece));
         done = end;
         onPiece(done, list.size());
     }
