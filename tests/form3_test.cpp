@@ -491,6 +491,26 @@ private slots:
         QCOMPARE(form.all->textCursor().blockNumber(), 0); // "1 Ivanov" itself, moved on
     }
 
+    // Deleting from the list between presses: the next press reads the list
+    // as it now is, not as it was read before.
+    void deletingFromTheListBetweenPresses()
+    {
+        rv::Form3 &form = *form_;
+        writeList(u"1 Ivanov\r\n2 Petrov\r\n3 Ivanov\r\n4 Sidorov");
+        press(form.p);
+        form.ts->setText(QStringLiteral("Ivanov"));
+        press(form.p2);
+        QCOMPARE(form.position(), 9);
+        QTextCursor cursor(form.all->document());
+        cursor.setPosition(9);
+        cursor.setPosition(18, QTextCursor::KeepAnchor); // "2 Petrov\n"
+        cursor.removeSelectedText();
+        press(form.p2);
+        QCOMPARE(form.all->textCursor().selectedText(), QStringLiteral("Ivanov"));
+        QCOMPARE(form.all->textCursor().selectionStart(), 11);
+        QCOMPARE(form.position(), 18);
+    }
+
     void matchFarPast32767()
     {
         rv::Form3 &form = *form_;
