@@ -1,12 +1,21 @@
 #include "ratingview/search/units.h"
 
+#include "units_avx2.h"
+
 #include <bit>
 #include <cstring>
 #include <emmintrin.h>
 
 namespace rv {
 
-// Eight candidate positions a step: a position can begin a match only where
+namespace {
+
+// Whether the processor has AVX2, asked once.
+const bool haveAvx2 = __builtin_cpu_supports("avx2");
+
+} // namespace
+
+// Eight candidate positions a step (sixteen with AVX2): a position can begin a match only where
 // the needle's first unit and its last unit both stand at the right distance,
 // and two compares of sixteen bytes test that for eight positions at once.
 // Real text rarely passes both, so the loop runs at memory speed and the full
@@ -25,6 +34,11 @@ std::size_t findUnits(std::u16string_view text, std::u16string_view needle,
     const __m128i last = _mm_set1_epi16(static_cast<short>(needle.back()));
 
     std::size_t at = from;
+    if (haveAvx2) {
+        const std::size_t found = findUnitsAvx2(units, size, needle.data(), length, from, &at);
+        if (found != size)
+            return found;
+    }
     for (; at + length - 1 + 8 <= size; at += 8) {
         const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + at));
         const __m128i tails =
