@@ -4,6 +4,7 @@
 #include "ratingview/platform/drive.h"
 #include "ratingview/platform/memory.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -86,12 +87,17 @@ std::uint64_t sizeHint(const std::string &path)
     return error ? 0 : size;
 }
 
+// The most room made ahead: a list several times the size of a world rating
+// list. Past it the text grows as it is read, so that a huge damaged file
+// fails on its own fault, not on memory asked for ahead.
+constexpr std::size_t mostUnitsAhead = std::size_t{1} << 28;
+
 // Makes room in `text` for `fileBytes` more bytes of base file in one step, so
 // that the text is never copied to grow, and in large pages, so that filling
 // it costs few page faults: for a large base both cost more than decoding.
 void reserveFor(std::u16string &text, std::uint64_t fileBytes)
 {
-    text.reserve(text.size() + FieldDecoder::roomFor(fileBytes));
+    text.reserve(text.size() + std::min(FieldDecoder::roomFor(fileBytes), mostUnitsAhead));
     adviseLargePages(text.data(), text.capacity() * sizeof(char16_t));
 }
 

@@ -492,6 +492,19 @@ TEST_F(ReadBase, TwoGigabyteDigitRunFailsFastWithOutOfRange)
     EXPECT_LT(read, digits) << "read on past the field that overflowed";
 }
 
+// A damaged file far larger than the machine's memory (a hole that costs no
+// disk) fails on its own fault, not on room asked for ahead of reading it.
+TEST_F(ReadBase, FileFarLargerThanMemoryFailsOnItsFault)
+{
+    rv::fixture::writeFile(first(), "70\r\n7x\r\n");
+    fs::resize_file(first(), std::uintmax_t{1} << 38);
+    rv::fixture::writeFile(second(), "70");
+    const rv::BaseError error =
+        expectError(std::errc::invalid_argument, rv::firstBaseFile, first());
+    ASSERT_TRUE(error.position());
+    EXPECT_EQ(*error.position(), (rv::DataPosition{2, 1, "7x"}));
+}
+
 // Runs `change` on its own thread once this process is reading `path`: as
 // soon as the file's offset has moved, so that the change lands in the middle
 // of the reading, not before it. `change` is given that offset. Gives up after
