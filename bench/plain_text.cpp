@@ -3,6 +3,9 @@
 //   plain_text FILE   shows the UTF-8 text of FILE in a QPlainTextEdit and
 //                     prints its peak resident memory, "peak_kb<TAB>KB"
 //   plain_text        shows an empty window of Form3's size, ends once drawn
+
+#include "peak_memory.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -10,24 +13,8 @@
 #include <QWidget>
 
 #include <cstdio>
-#include <fstream>
-#include <string>
 
-namespace {
-
-long peakKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string name;
-    while (status >> name) {
-        long value = 0;
-        if (name == "VmHWM:" && status >> value)
-            return value;
-    }
-    return 0;
-}
-
-} // namespace
+namespace {} // namespace
 
 int main(int argc, char **argv)
 {

@@ -5,6 +5,8 @@
 //                                       a few lines on, find nothing
 //   window_bench memory DRIVE_C         peak resident memory after one open
 //   window_bench start                  shows the window, ends once it is drawn
+#include "peak_memory.h"
+
 #include "form3.h"
 
 #include "ratingview/base/reader.h"
@@ -48,19 +50,6 @@ void report(const char *measure, double value)
 {
     std::printf("%s\t%.3f\n", measure, value);
     std::fflush(stdout);
-}
-
-// The process's peak resident memory so far, in kilobytes.
-long peakKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string name;
-    while (status >> name) {
-        long value = 0;
-        if (name == "VmHWM:" && status >> value)
-            return value;
-    }
-    return 0;
 }
 
 double elapsedMs(const QElapsedTimer &timer)
