@@ -145,6 +145,8 @@ public:
 void setUpApplication()
 {
     QApplication::setApplicationDisplayName(QStringLiteral("Rating list"));
+    // Ties the window to its menu entry, for the desktop's icon and grouping.
+    QGuiApplication::setDesktopFileName(QStringLiteral("ratingview"));
     // The window asks for Windows fonts. Where they are missing, metric-alike
     // fonts that cover Cyrillic stand in; where they exist they are used.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
