@@ -2,6 +2,7 @@
 #include "ratingview/base/reader.h"
 
 #include "basewriter.h"
+#include "casename.h"
 #include "ratingview/platform/cp1251.h"
 
 #include <gtest/gtest.h>
@@ -141,12 +142,8 @@ TEST_P(DecodeGood, WholeAndSplitGiveTheText)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, DecodeGood, ::testing::ValuesIn(goodCases), [](const auto &info) {
-    std::string name;
-    for (const char *p = info.param.name; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Fields, DecodeGood, ::testing::ValuesIn(goodCases),
+                         rv::fixture::CaseName());
 
 struct BadCase
 {
@@ -212,12 +209,7 @@ TEST_P(DecodeBad, FaultNamesNumberLineColumnAndText)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, DecodeBad, ::testing::ValuesIn(badCases), [](const auto &info) {
-    std::string name;
-    for (const char *p = info.param.name; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Fields, DecodeBad, ::testing::ValuesIn(badCases), rv::fixture::CaseName());
 
 TEST(Decode, EveryKeyAndEveryCodeRoundTrips)
 {

@@ -1,6 +1,8 @@
 #include "ratingview/search/find.h"
 #include "ratingview/search/units.h"
 
+#include "support/casename.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,13 +75,7 @@ TEST_P(FindNext, InPieces)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FindNext, testing::ValuesIn(findCases),
-                         [](const testing::TestParamInfo<FindCase> &info) {
-                             std::string name;
-                             for (const char *c = info.param.name; *c; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, FindNext, testing::ValuesIn(findCases), rv::fixture::CaseName());
 
 // A long text in lines, as the window feeds it: a match that spans the join
 // of two scans and one far past 32767 are both found.
