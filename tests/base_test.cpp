@@ -2,7 +2,7 @@
 #include "ratingview/base/reader.h"
 
 #include "basewriter.h"
-#include "casename.h"
+#include "support/casename.h"
 #include "ratingview/platform/cp1251.h"
 
 #include <gtest/gtest.h>
