@@ -2,8 +2,8 @@
 #include "ratingview/base/reader.h"
 
 #include "basewriter.h"
-#include "support/casename.h"
 #include "ratingview/platform/cp1251.h"
+#include "support/casename.h"
 
 #include <gtest/gtest.h>
 
