@@ -1,19 +1,12 @@
 #pragma once
 
+#include "../block_masks_type.h"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace rv {
-
-// One bit for each of 64 bytes of base file, first byte lowest.
-struct BlockMasks
-{
-    std::uint64_t digits;
-    std::uint64_t blanks; // space, tab, CR, LF
-    std::uint64_t lineFeeds;
-    std::uint64_t commas;
-};
 
 namespace swar {
 

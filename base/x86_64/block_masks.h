@@ -1,18 +1,11 @@
 #pragma once
 
+#include "../block_masks_type.h"
+
 #include <cstdint>
 #include <emmintrin.h>
 
 namespace rv {
-
-// One bit for each of 64 bytes of base file, first byte lowest.
-struct BlockMasks
-{
-    std::uint64_t digits;
-    std::uint64_t blanks; // space, tab, CR, LF
-    std::uint64_t lineFeeds;
-    std::uint64_t commas;
-};
 
 // Classifies the 64 bytes at p with SSE2, which every x86-64 processor has:
 // sixteen bytes per instruction.
