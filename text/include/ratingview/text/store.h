@@ -1,0 +1,164 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rv {
+
+// The text of the viewing box: a long list adopted as the reader decoded it,
+// plus what the user adds, with line lookups and an undo history of its own.
+//
+// Positions are 0-based, in UTF-16 units. A line break is the one unit u'\n':
+// adopt() and every edit turn each CR LF, lone CR or lone LF into it, so the
+// text never holds a CR.
+//
+// The adopted list stays in its own buffer, never written after adopt();
+// what is typed or pasted is appended to a second buffer that only grows.
+// The text is a sequence of pieces of those two buffers, so an edit costs
+// the pieces it touches, not the units the list holds, and undo keeps pieces,
+// not copies of the text. Both buffers keep the positions of their line
+// breaks, so no line query scans the text.
+//
+// Not thread-safe; one owner. Functions that take a position or line have
+// the precondition stated; breaking it is undefined (asserted in debug
+// builds). Functions marked "allocates" may throw std::bad_alloc and leave
+// the store as it was.
+class TextStore
+{
+public:
+    using Position = std::int64_t;
+
+    // What an edit, undo or redo did to the text: at `at`, `removed` units
+    // went and `inserted` units came in their place.
+    struct Change
+    {
+        Position at = 0;
+        Position removed = 0;
+        Position inserted = 0;
+        friend bool operator==(const Change &, const Change &) = default;
+    };
+
+    // What undo or redo did, and where the caret goes afterwards, as the
+    // toolkit's plain text box places it: after an undo, at the start of the
+    // step's first change plus what that change had removed (so at the start
+    // of an undone insert, at the end of restored text); after a redo, at the
+    // end of what the step's last change inserted (at the change when it
+    // only removed). A step begun with a caret (beginStep) undoes to that
+    // caret. Nothing is left selected: `anchor` equals `caret`.
+    struct Restored
+    {
+        Change change;
+        Position caret = 0;
+        Position anchor = 0;
+        friend bool operator==(const Restored &, const Restored &) = default;
+    };
+
+    TextStore();
+    TextStore(TextStore &&) noexcept;
+    TextStore &operator=(TextStore &&) noexcept;
+    TextStore(const TextStore &) = delete;
+    TextStore &operator=(const TextStore &) = delete;
+    ~TextStore();
+
+    // Replaces the whole text by `list`, taking its buffer over without a
+    // copy: line breaks are folded in place and indexed in one pass. Clears
+    // the undo history and what the user added. Returns the change (the old
+    // text removed at 0, the new one inserted). Allocates the break index
+    // (one entry a line).
+    Change adopt(std::u16string list);
+
+    // The number of units. Never throws.
+    Position size() const noexcept;
+    bool empty() const noexcept { return size() == 0; }
+
+    // The unit at `position`; precondition 0 <= position < size().
+    // Logarithmic in the pieces. Never throws.
+    char16_t at(Position position) const noexcept;
+
+    // A copy of [from, to); precondition 0 <= from <= to <= size().
+    // Allocates the result.
+    std::u16string text(Position from, Position to) const;
+    std::u16string text() const { return text(0, size()); }
+
+    // Calls `take` with the units of [from, to) in order, in runs read where
+    // they are stored (no copy, each run as long as a piece), until `take`
+    // returns true or the range ends. Precondition 0 <= from <= to <= size().
+    // Never allocates itself.
+    void forEachRun(Position from, Position to,
+                    const std::function<bool(std::u16string_view)> &take) const;
+
+    // Lines are separated by '\n'; a break belongs to the line it ends.
+    // The number of lines: breaks + 1 (an empty text has one line).
+    Position lineCount() const noexcept;
+    // The 0-based line that holds `position`; precondition
+    // 0 <= position <= size() (size() is on the last line). Logarithmic.
+    Position lineOf(Position position) const noexcept;
+    // The position of the first unit of `line`; precondition
+    // 0 <= line < lineCount(). Logarithmic.
+    Position lineStart(Position line) const noexcept;
+    // The units of `line` without its break; same precondition. Logarithmic.
+    Position lineLength(Position line) const noexcept;
+
+    // Replaces [from, to) by `with` (its line breaks folded) and records it
+    // for undo; clears what redo had. Precondition 0 <= from <= to <= size().
+    // Returns the change (with the folded length inserted); an edit that
+    // changes nothing records nothing. Allocates.
+    //
+    // `merge` says the edit is the user's own keystroke (typing at the
+    // caret, also over a selection, Delete or Backspace of one character),
+    // which may join the last undo step the way the toolkit's text document
+    // merges its commands:
+    // - an insert joins when it lands where the step's last insert ended and
+    //   nothing was stored between the two (typing, moving the caret away and
+    //   typing there again makes two steps; coming back without typing
+    //   elsewhere does not break the run);
+    // - a delete joins a delete run at the same place, a backspace one right
+    //   before it, both over text stored side by side;
+    // - removing a line break never joins and is never joined;
+    // - typing over a selection starts a step that the typing after it joins.
+    // Without `merge` (Enter, paste, cut, drop) the edit is a step of its own;
+    // typing right after an insert without a line break (a paste) joins it,
+    // typing after Enter does not.
+    Change replace(Position from, Position to, std::u16string_view with, bool merge = false);
+
+    // Edits between beginStep() and the matching endStep() undo and redo as
+    // one step (a drop that moves text). Steps nest; the outermost pair
+    // counts. `caret`, when not negative, is where the undo of the step puts
+    // the caret (the drop point). Never throws.
+    void beginStep(Position caret = -1) noexcept;
+    void endStep() noexcept;
+
+    // The next mergeable edit starts a new step. The toolkit's box has no
+    // such break (merging goes by position alone); for callers that want one.
+    // Never throws.
+    void breakMerge() noexcept;
+
+    bool canUndo() const noexcept;
+    bool canRedo() const noexcept;
+
+    // Undoes or redoes one step. Returns what changed (one span that covers
+    // the step's changes) and where the caret goes; nullopt when there is
+    // nothing to undo or redo. Costs the pieces the step touched, not its
+    // units. Allocates (the piece list may grow).
+    std::optional<Restored> undo();
+    std::optional<Restored> redo();
+
+    // Grows on every change of the text (adopt, edit, undo, redo). Never
+    // throws.
+    std::uint64_t revision() const noexcept;
+
+    // Bytes held beyond the two buffers' units: the break indexes, the
+    // pieces and the undo history. For measuring. Never throws.
+    std::size_t indexBytes() const noexcept;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+} // namespace rv
