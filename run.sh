@@ -14,7 +14,7 @@ if [[ -n "${RATINGVIEW_DRIVE_C:-}" ]]; then
 elif [[ -e /mnt/c/Varnoquist/loz.lxz ]]; then
     echo "run: opening the base on drive C: (/mnt/c/Varnoquist)"
 else
-    export RATINGVIEW_DRIVE_C="$PWD/sample/drive_c"
+    export RATINGVIEW_DRIVE_C="$PWD/build/release/sample/drive_c"
     echo "run: no base of your own found; opening the sample base in $RATINGVIEW_DRIVE_C"
 fi
 exec build/release/app/ratingview "$@"

@@ -1,6 +1,7 @@
 #include "form3.h"
 
 #include "basewriter.h"
+#include "ratingview/config.h"
 
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
@@ -29,7 +30,7 @@ namespace {
 
 using rv::fixture::writeBase;
 
-constexpr int key = 7; // the build's default key
+constexpr int key = rv::builtInKey; // the key the window reads with
 
 // What a modal message box showed before the watcher closed it.
 struct SeenBox
