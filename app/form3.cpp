@@ -3,6 +3,7 @@
 #include "documenttext.h"
 #include "listdocument.h"
 #include "report.h"
+#include "windowframe.h"
 
 #include "ratingview/base/reader.h"
 #include "ratingview/config.h"
@@ -12,17 +13,23 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QWindow>
 #include <QtMath>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -94,6 +101,26 @@ public:
     }
 };
 
+// A progress dialog that stays while the open runs: the open cannot stop
+// half-way, and while the dialog shows, the window takes no input, so nothing
+// the user does can start another handler inside the open. Esc and the window
+// manager's close are ignored.
+class StayingProgressDialog : public QProgressDialog
+{
+public:
+    using QProgressDialog::QProgressDialog;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->matches(QKeySequence::Cancel))
+            event->accept();
+        else
+            QProgressDialog::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent *event) override { event->ignore(); }
+};
+
 // The progress of an open, shown only once the open looks like taking more
 // than half a second: reading the base is the first twentieth, building the
 // list in the box the rest. Modal to the window, with no cancel button, since
@@ -117,6 +144,7 @@ private:
             if (clock_.elapsed() < 100)
                 return;
             dialog_.emplace(QStringLiteral("Opening the base..."), QString(), 0, 100, window_);
+            dialog_->setCancelButton(nullptr);
             dialog_->setWindowModality(Qt::WindowModal);
             dialog_->setMinimumDuration(400);
             dialog_->setAutoReset(false);
@@ -127,7 +155,7 @@ private:
 
     QWidget *window_;
     QElapsedTimer clock_;
-    std::optional<QProgressDialog> dialog_;
+    std::optional<StayingProgressDialog> dialog_;
 };
 
 // Shows the wait cursor for as long as it lives, also when an error leaves.
@@ -160,6 +188,8 @@ Form3::Form3(QWidget *parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindow
     setFonts();
     setGeometries();
     setFocusOrder();
+    describeForScreenReaders();
+    setFrame();
     connectHandlers();
     reported (&Form3::Form_Load)();
 }
@@ -189,6 +219,7 @@ void Form3::createControls()
     listBuilder = std::make_unique<ListDocumentBuilder>(*all);
     ts = new QLineEdit(this);
     ts->setObjectName(QStringLiteral("ts"));
+    ts->setMaxLength(std::numeric_limits<int>::max()); // no limit of its own
 
     const auto button = [this](const char *name, const char *caption) {
         auto *control = new QPushButton(QString::fromLatin1(caption), this);
@@ -240,6 +271,33 @@ void Form3::setFocusOrder()
     all->setFocus();
 }
 
+void Form3::describeForScreenReaders()
+{
+    // The window has no title, so a screen reader would name it by nothing.
+    setAccessibleName(QApplication::applicationDisplayName());
+    all->setAccessibleName(QStringLiteral("Player list"));
+    ts->setAccessibleName(QStringLiteral("Search text"));
+}
+
+void Form3::setFrame()
+{
+    // The icon of the installed program, for the task bar and the switcher;
+    // the built-in copy serves a program run from where it was built.
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("ratingview"),
+                                   QIcon(QStringLiteral(":/icons/ratingview.png"))));
+    winId(); // the native window, for the frame request below
+    askForBorderWithoutTitle(*this);
+}
+
+void Form3::mousePressEvent(QMouseEvent *event)
+{
+    // With no title bar, the window is moved by dragging any empty part of it.
+    if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove())
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}
+
 std::function<void()> Form3::reported(void (Form3::*handler)())
 {
     return [this, handler] { runReported(this, [this, handler] { (this->*handler)(); }); };
@@ -279,7 +337,12 @@ void Form3::Form_Load()
 
 void Form3::all_Change()
 {
+    // A focused button that greys passes the focus to the next in the tab
+    // order, "Exit"; the search box is where a loaded list is used next.
+    const bool focused = p->hasFocus();
     p->setEnabled(all->document()->isEmpty());
+    if (focused && !p->isEnabled())
+        ts->setFocus(Qt::OtherFocusReason);
 }
 
 void Form3::ts_Change()
@@ -314,6 +377,11 @@ void Form3::showList(QTextDocument *list)
     all->setDocument(list);
     if (earlierList)
         delete previous;
+    // A new list shows from its first line, and is painted now: the box does
+    // not repaint for a document that was laid out before it got it, nor
+    // move back from where an earlier list was scrolled to.
+    all->verticalScrollBar()->setValue(0);
+    all->viewport()->update();
 }
 
 void Form3::p2_Click()

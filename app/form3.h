@@ -11,6 +11,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMouseEvent;
 class QPlainTextEdit;
 class QPushButton;
 class QString;
@@ -60,11 +61,16 @@ public:
     QPushButton *p2 = nullptr;
     QPushButton *Command1 = nullptr;
 
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
 private:
     void createControls();
     void setGeometries();
     void setFonts();
     void setFocusOrder();
+    void describeForScreenReaders();
+    void setFrame();
     void connectHandlers();
 
     // Wraps a handler so that an error it raises is shown, not lost.

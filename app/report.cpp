@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include "ratingview/base/reader.h"
+#include "ratingview/platform/drive.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -11,6 +12,21 @@
 namespace rv {
 
 namespace {
+
+// On a host without drive letters, a missing file says how drive C: is found,
+// so that the person can put the base there or point the program at it.
+QString whereDriveCIs()
+{
+    const DriveC drive = driveC();
+    if (drive.setting.empty())
+        return {};
+    const QString setting = QString::fromStdString(drive.setting);
+    const QString folder = QString::fromLocal8Bit(drive.folder);
+    if (drive.set)
+        return QStringLiteral("\nDrive C: is the folder %1, named by %2.").arg(folder, setting);
+    return QStringLiteral("\nDrive C: is %1 here; set %2 to the folder that stands for it.")
+        .arg(folder, setting);
+}
 
 QString numbered(const std::error_code &code)
 {
@@ -35,6 +51,8 @@ QString describeError(const std::exception &error)
         text += QStringLiteral("\nFile: %1\nLooked for at: %2")
                     .arg(QString::fromStdString(base->windowsPath()),
                          QString::fromLocal8Bit(base->hostPath()));
+        if (base->code() == std::errc::no_such_file_or_directory)
+            text += whereDriveCIs();
         if (const auto &at = base->position())
             text += QStringLiteral("\nLine %1, column %2, found \"%3\"")
                         .arg(at->line)

@@ -9,10 +9,11 @@ namespace {
 
 // WSL mounts drive C: here, so a base kept on Windows is found without setup.
 constexpr std::string_view defaultDriveC = "/mnt/c";
+constexpr const char *driveCSetting = "RATINGVIEW_DRIVE_C";
 
 std::string driveCRoot()
 {
-    const char *configured = std::getenv("RATINGVIEW_DRIVE_C");
+    const char *configured = std::getenv(driveCSetting);
     std::string root = configured && *configured ? configured : std::string(defaultDriveC);
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
@@ -25,6 +26,12 @@ bool isOnDriveC(std::string_view path)
 }
 
 } // namespace
+
+DriveC driveC()
+{
+    const char *configured = std::getenv(driveCSetting);
+    return {driveCSetting, driveCRoot(), configured && *configured};
+}
 
 std::string hostPath(std::string_view windowsPath)
 {

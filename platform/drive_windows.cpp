@@ -8,4 +8,9 @@ std::string hostPath(std::string_view windowsPath)
     return std::string(windowsPath);
 }
 
+DriveC driveC()
+{
+    return {};
+}
+
 } // namespace rv

@@ -306,6 +306,57 @@ private slots:
         QVERIFY(form_->allText().startsWith(QStringLiteral("1 ")));
     }
 
+    // "Open base" greys itself once the list shows; the focus it had goes on
+    // to the search box, not to "Exit", where a second Space would end the
+    // program.
+    void focusAfterALoadGoesToTheSearchBox()
+    {
+        rv::Form3 &form = *form_;
+        writeList(u"1 Ivanov");
+        form.p->setFocus();
+        QTest::keyClick(form.p, Qt::Key_Space);
+        QVERIFY(!form.p->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), form.ts);
+    }
+
+    // A list loaded after an earlier one was scrolled and emptied by hand
+    // shows from its first line.
+    void secondLoadShowsTheFirstLine()
+    {
+        rv::Form3 &form = *form_;
+        writeList(u"1 Ivanov\r\n2 Petrov\r\n3 Ivanov\r\n4 Sidorov");
+        press(form.p);
+        form.ts->setText(QStringLiteral("Ivanov"));
+        press(form.p2);
+        press(form.p2);
+        QCOMPARE(form.all->verticalScrollBar()->value(), 2);
+        form.all->setFocus();
+        form.all->selectAll();
+        QTest::keyClick(form.all, Qt::Key_Delete);
+        QVERIFY(form.p->isEnabled());
+        press(form.p);
+        QCOMPARE(form.all->verticalScrollBar()->value(), 0);
+        QCOMPARE(form.all->cursorForPosition(QPoint(1, 1)).blockNumber(), 0);
+    }
+
+    void searchBoxHasNoLengthLimit()
+    {
+        rv::Form3 &form = *form_;
+        const QString longText(100000, QLatin1Char('a'));
+        form.ts->setText(longText);
+        QCOMPARE(form.ts->text().size(), longText.size());
+    }
+
+    void screenReadersHearNames()
+    {
+        rv::Form3 &form = *form_;
+        QCOMPARE(form.accessibleName(), QStringLiteral("Rating list"));
+        QCOMPARE(form.all->accessibleName(), QStringLiteral("Player list"));
+        QCOMPARE(form.ts->accessibleName(), QStringLiteral("Search text"));
+    }
+
+    void windowHasItsIcon() { QVERIFY(!form_->windowIcon().isNull()); }
+
     void searchBoxChangeEnablesSearsh()
     {
         rv::Form3 &form = *form_;
@@ -328,7 +379,8 @@ private slots:
         QTest::newRow("no base") << QString() << QString()
                                  << QStringList{
                                         QStringLiteral("Error 2: No such file or directory"), first,
-                                        QStringLiteral("loz.lxz")};
+                                        QStringLiteral("loz.lxz"),
+                                        QStringLiteral("named by RATINGVIEW_DRIVE_C")};
         QTest::newRow("second missing")
             << QStringLiteral("70\r\n") << QString()
             << QStringList{QStringLiteral("Error 2: "), second, QStringLiteral("tix.lxz")};

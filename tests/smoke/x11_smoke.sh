@@ -1,33 +1,43 @@
 #!/usr/bin/env bash
-# Starts the real program on a virtual X server (Xvfb, Qt's xcb platform, no
-# window manager) and drives it with real input events from xdotool:
-#   1. with no base: "Open base" shows the error box, which Enter closes;
-#   2. with the base in DRIVE_C: "Open base" shows no box;
-# each time the window must have its 617 x 137 client area and "Exit" must
-# end the program with status 0.
+# Starts the real program on a virtual X server (Xvfb, Qt's xcb platform)
+# under a window manager (openbox), activates its window as a user's click
+# would, and drives it with real input events from xdotool, looking at what
+# is painted on the screen:
+#   1. with no base: a bordered window without a title bar; "Open base" shows
+#      the error box, which Enter closes;
+#   2. with the base in DRIVE_C: "Open base" paints the list's first line and
+#      leaves the focus in the search box; after two searches scroll the box
+#      and the box is emptied by hand, "Open base" paints the same first line;
+#      the border resizes the window and an empty part of it moves it;
+#   3. a long open: Esc and Alt+F4 on its progress dialog neither hide it nor
+#      let a second "Open base" in, and the list shows when the open ends;
+# each time "Exit" must end the program with status 0.
 #   x11_smoke.sh PROGRAM DRIVE_C
 set -euo pipefail
 program=$1
 driveC=$2
-for tool in Xvfb xdotool xwininfo; do
+for tool in Xvfb openbox xdotool xwininfo xprop import convert compare; do
     command -v "$tool" >/dev/null || { echo "x11_smoke: $tool is missing" >&2; exit 1; }
 done
 
 # Polls of 50 ms before giving up: generous, for a loaded machine and the
 # sanitizer build; a passing run waits only as long as it must.
-patience=400
+patience=600
 # In the sanitizer build, what the system's libraries keep to the end is theirs.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0}"
 
 work=$(mktemp -d)
 server=""
+manager=""
 viewer=""
 cleanup() {
     [[ -n "$viewer" ]] && kill "$viewer" 2>/dev/null || true
+    [[ -n "$manager" ]] && kill "$manager" 2>/dev/null || true
     [[ -n "$server" ]] && kill "$server" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'fail "line $LINENO: $BASH_COMMAND failed"' ERR
 
 fail() {
     echo "x11_smoke: $*" >&2
@@ -48,6 +58,16 @@ export DISPLAY=":$(cat "$work/display")"
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 
+# A private configuration: openbox's own defaults, nothing of the user's.
+HOME="$work" XDG_CONFIG_HOME="$work/config" openbox >"$work/openbox.log" 2>&1 &
+manager=$!
+for _ in $(seq "$patience"); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.05
+done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" ||
+    fail "openbox did not start: $(cat "$work/openbox.log")"
+
 # The visible windows of the program, one a line.
 windowsOf() {
     xdotool search --all --onlyvisible --pid "$1" 2>/dev/null || true
@@ -67,6 +87,15 @@ waitForWindows() {
     return 1
 }
 
+# Waits until the program shows exactly `count` windows.
+waitForWindowCount() {
+    for _ in $(seq "$patience"); do
+        (($(windowsOf "$1" | grep -c .) == $2)) && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
 # Clicks at x,y inside window `id` with the pointer, as a user does.
 click() {
     xdotool mousemove --window "$1" "$2" "$3"
@@ -74,40 +103,32 @@ click() {
     xdotool click 1
 }
 
-run() {
-    local name=$1 base=$2 expectBox=$3
-    echo "x11_smoke: $name"
-    RATINGVIEW_DRIVE_C="$base" "$program" >"$work/$name.log" 2>&1 &
+# Writes a picture of the viewing box (0,40, 617 x 41 pixels) of window `id`
+# to `file`, with the pointer parked off the window.
+grabBox() {
+    xdotool mousemove 1000 700
+    sleep 0.4
+    local x y
+    x=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ { print $4 }')
+    y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/ { print $4 }')
+    import -window root -crop "617x41+${x}+$((y + 40))" +repage "$2"
+}
+
+# Prints how many pixels of a picture are dark: the box is white but for text.
+darkPixels() {
+    convert "$1" -colorspace gray -threshold 50% -format '%[fx:int(w*h*(1-mean)+0.5)]' info:
+}
+
+start() {
+    RATINGVIEW_DRIVE_C="$1" "$program" >"$work/$name.log" 2>&1 &
     viewer=$!
-    local window
     window=$(waitForWindows "$viewer" 1) || fail "$name: the window did not appear"
+    xdotool windowactivate --sync "$window"
     sleep 0.3 # let it map and settle
-    local geometry
-    geometry=$(xwininfo -id "$window")
-    grep -q "Width: 617$" <<<"$geometry" && grep -q "Height: 137$" <<<"$geometry" ||
-        fail "$name: the window is not 617 x 137: $geometry"
+}
 
-    # "Open base" lies at 0,88 and is 81 x 33 pixels.
-    click "$window" 40 104
-    if ((expectBox)); then
-        local box
-        box=$(waitForWindows "$viewer" 2) || fail "$name: no error box after Open base"
-        [[ "$box" != "$window" ]] || fail "$name: no error box after Open base"
-        [[ "$(xdotool getwindowname "$box")" == "Rating list" ]] ||
-            fail "$name: the error box is titled '$(xdotool getwindowname "$box")'"
-        xdotool windowfocus --sync "$box" key Return
-        for _ in $(seq "$patience"); do
-            (($(windowsOf "$viewer" | grep -c .) == 1)) && break
-            sleep 0.05
-        done
-        (($(windowsOf "$viewer" | grep -c .) == 1)) || fail "$name: Enter did not close the box"
-    else
-        sleep 1
-        (($(windowsOf "$viewer" | grep -c .) == 1)) ||
-            fail "$name: a box appeared after Open base: $(cat "$work/$name.log")"
-    fi
-
-    # "Exit" lies at 528,88 and is 89 x 33 pixels.
+# "Exit" lies at 528,88 and is 89 x 33 pixels.
+exitAndCheck() {
     click "$window" 572 104
     local status=0
     for _ in $(seq "$patience"); do
@@ -120,7 +141,116 @@ run() {
     ((status == 0)) || fail "$name: the program ended with status $status: $(cat "$work/$name.log")"
 }
 
+window=""
+
+name="no base"
+echo "x11_smoke: $name"
 mkdir -p "$work/no-base"
-run "no base" "$work/no-base" 1
-run "sample base" "$driveC" 0
+start "$work/no-base"
+geometry=$(xwininfo -id "$window")
+grep -q "Width: 617$" <<<"$geometry" && grep -q "Height: 137$" <<<"$geometry" ||
+    fail "$name: the window is not 617 x 137: $geometry"
+# Motif hints: functions move and resize, decorations the border alone.
+hints=$(xprop -id "$window" _MOTIF_WM_HINTS)
+grep -q "= 0x3, 0x6, 0x2," <<<"$hints" || fail "$name: the window asks for $hints"
+extents=$(xprop -id "$window" _NET_FRAME_EXTENTS)
+grep -Eq "= [1-9][0-9]*, [1-9][0-9]*, [1-9][0-9]*, [1-9][0-9]*$" <<<"$extents" ||
+    fail "$name: the window manager drew no border on each side: $extents"
+# "Open base" lies at 0,88 and is 81 x 33 pixels.
+click "$window" 40 104
+box=$(waitForWindows "$viewer" 2) || fail "$name: no error box after Open base"
+[[ "$box" != "$window" ]] || fail "$name: no error box after Open base"
+[[ "$(xdotool getwindowname "$box")" == "Rating list" ]] ||
+    fail "$name: the error box is titled '$(xdotool getwindowname "$box")'"
+xdotool windowactivate --sync "$box" key Return
+waitForWindowCount "$viewer" 1 || fail "$name: Enter did not close the box"
+exitAndCheck
+
+name="sample base"
+echo "x11_smoke: $name"
+start "$driveC"
+click "$window" 40 104
+sleep 0.5
+waitForWindowCount "$viewer" 1 || fail "$name: a box appeared after Open base: $(cat "$work/$name.log")"
+grabBox "$window" "$work/first.png"
+dark=$(darkPixels "$work/first.png")
+((dark > 200)) || fail "$name: the box shows no list after Open base ($dark dark pixels)"
+# The focus went on to the search box, not to "Exit": a Space typed now
+# goes into the search box and the program goes on.
+xdotool key space
+sleep 0.3
+kill -0 "$viewer" 2>/dev/null || fail "$name: a Space after Open base ended the program"
+# Two searches scroll the box down the list.
+xdotool key BackSpace type GER
+click "$window" 405 104 # "Searsh" at 376,88, 89 x 33
+click "$window" 405 104
+waitForWindowCount "$viewer" 1 || fail "$name: a box appeared on Searsh"
+grabBox "$window" "$work/scrolled.png"
+if compare -metric AE "$work/first.png" "$work/scrolled.png" null: 2>/dev/null; then
+    fail "$name: two searches did not scroll the box"
+fi
+# Emptied by hand, the box takes the list again from its first line.
+click "$window" 300 60
+xdotool key ctrl+a Delete
+sleep 0.2
+click "$window" 40 104
+waitForWindowCount "$viewer" 1 || fail "$name: a box appeared after the second Open base"
+grabBox "$window" "$work/again.png"
+differ=$(compare -metric AE "$work/first.png" "$work/again.png" null: 2>&1 || true)
+[[ "$differ" == "0" ]] ||
+    fail "$name: the second load shows other pixels than the first ($differ differ)"
+# The right border resizes the window; an empty part of it moves it.
+X=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ { print $4 }')
+Y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ { print $4 }')
+xdotool mousemove $((X + 617)) $((Y + 60)) sleep 0.2 mousedown 1 sleep 0.2 \
+    mousemove $((X + 640)) $((Y + 60)) sleep 0.2 mousemove $((X + 667)) $((Y + 60)) sleep 0.3 mouseup 1
+sleep 0.3
+grep -q "Width: 667$" <<<"$(xwininfo -id "$window")" ||
+    fail "$name: dragging the border did not resize: $(xwininfo -id "$window" | grep Width)"
+before="$X,$Y"
+xdotool mousemove --window "$window" 300 10 sleep 0.2 mousedown 1 sleep 0.2 \
+    mousemove $((X + 280)) $((Y + 30)) sleep 0.2 mousemove $((X + 250)) $((Y + 60)) sleep 0.3 mouseup 1
+sleep 0.3
+X=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ { print $4 }')
+Y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ { print $4 }')
+[[ "$X,$Y" != "$before" ]] || fail "$name: dragging an empty part did not move the window"
+exitAndCheck
+
+# A base that opens for a while: the sample's first file many times over.
+name="long open"
+echo "x11_smoke: $name"
+mkdir -p "$work/long/Varnoquist"
+for _ in $(seq 3000); do cat "$driveC/Varnoquist/loz.lxz"; done >"$work/long/Varnoquist/loz.lxz"
+: >"$work/long/Varnoquist/tix.lxz"
+start "$work/long"
+click "$window" 40 104
+dialog=""
+for _ in $(seq "$patience"); do
+    dialog=$(windowsOf "$viewer" | grep -v "^$window$" | head -n 1 || true)
+    [[ -n "$dialog" ]] && break
+    kill -0 "$viewer" 2>/dev/null || break
+    sleep 0.05
+done
+if [[ -n "$dialog" ]]; then
+    xdotool windowactivate "$dialog" 2>/dev/null || true
+    xdotool key Escape
+    sleep 0.2
+    xdotool key alt+F4
+    sleep 0.2
+    # Unless the open has ended meanwhile, the dialog is still there.
+    shown=$(xwininfo -id "$dialog" 2>/dev/null | grep -c "IsViewable" || true)
+    # A press of "Open base" while the open goes on must not reach it.
+    click "$window" 40 104
+    waitForWindowCount "$viewer" 1 || fail "$name: the progress dialog did not go away"
+    echo "x11_smoke: $name: Esc and Alt+F4 sent to the progress dialog (still shown after them: $shown)"
+else
+    echo "x11_smoke: $name: the open was too quick to show its progress"
+fi
+sleep 0.5
+kill -0 "$viewer" 2>/dev/null || fail "$name: the program ended during the open: $(cat "$work/$name.log")"
+waitForWindowCount "$viewer" 1 || fail "$name: a box appeared after the open: $(cat "$work/$name.log")"
+grabBox "$window" "$work/long.png"
+differ=$(compare -metric AE "$work/first.png" "$work/long.png" null: 2>&1 || true)
+[[ "$differ" == "0" ]] || fail "$name: the list's first line is not shown ($differ pixels differ)"
+exitAndCheck
 echo "x11_smoke: passed"

@@ -12,4 +12,17 @@ namespace rv {
 // throws only std::bad_alloc.
 std::string hostPath(std::string_view windowsPath);
 
+// Where drive C: comes from on this host, so that a person told a file was
+// not found knows where to put it. `setting` is the environment variable that
+// names the folder and `folder` the folder it names now, or the default when
+// it is not set; both are empty on Windows, where drive C: is itself.
+// Allocates; throws only std::bad_alloc.
+struct DriveC
+{
+    std::string setting;
+    std::string folder;
+    bool set = false; // whether `setting` names `folder`
+};
+DriveC driveC();
+
 } // namespace rv

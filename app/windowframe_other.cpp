@@ -1,0 +1,8 @@
+#include "windowframe.h"
+
+namespace rv {
+
+// Without X11 the window keeps the frame Qt's window flags give it.
+void askForBorderWithoutTitle(QWidget &) {}
+
+} // namespace rv
