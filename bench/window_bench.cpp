@@ -1,10 +1,19 @@
 // Times the window on Qt's offscreen platform, for scripts/bench. Each line of
 // output is "measure<TAB>milliseconds or kilobytes".
 //
-//   window_bench open DRIVE_C [REPEAT]  open, the setPlainText floor, find
-//                                       a few lines on, find nothing
-//   window_bench memory DRIVE_C         peak resident memory after one open
+//   window_bench open DRIVE_C [REPEAT]  open, the setPlainText floor, decode
+//                                       alone, find a few lines on, find
+//                                       nothing
+//   window_bench edit DRIVE_C [REPEAT]  a keystroke in the middle line of the
+//                                       list, key to painted; select all and
+//                                       Delete; then undo
+//   window_bench memory DRIVE_C         peak resident memory after one open,
+//                                       and the list's length in UTF-16 units
 //   window_bench start                  shows the window, ends once it is drawn
+//
+// It runs on whatever platform Qt is given: offscreen, or a real X server
+// under a window manager, where the window is activated first as a user's
+// click would.
 #include "peak_memory.h"
 
 #include "form3.h"
@@ -14,6 +23,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QLineEdit>
@@ -57,12 +67,34 @@ double elapsedMs(const QElapsedTimer &timer)
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
+// Shows the window and, on a window system with a window manager, waits until
+// it is the active window, so that focus and repaint behave as for a user.
+void showActive(QWidget &window)
+{
+    window.show();
+    window.activateWindow();
+    QElapsedTimer waited;
+    waited.start();
+    while (!window.isActiveWindow() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    settle(window);
+}
+
+// A key pressed and released on `target`, as the keyboard delivers it.
+void key(QWidget *target, int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+         const QString &text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
 // A press of "Open base" until the list is shown and the window answers again.
 double timeOpen(std::unique_ptr<rv::Form3> &form)
 {
     form = std::make_unique<rv::Form3>();
-    form->show();
-    settle(*form);
+    showActive(*form);
     QElapsedTimer timer;
     timer.start();
     form->p->click();
@@ -79,8 +111,7 @@ double timeFloor(const QString &text, const QFont &font)
     auto *edit = new QPlainTextEdit(&window);
     edit->setFont(font);
     edit->setGeometry(0, 40, 617, 41);
-    window.show();
-    settle(window);
+    showActive(window);
     QElapsedTimer timer;
     timer.start();
     edit->setPlainText(text);
@@ -112,12 +143,15 @@ double timeSearch(rv::Form3 &form, const QString &needle)
 int open(const char *driveC, int repeat)
 {
     setenv("RATINGVIEW_DRIVE_C", driveC, 1);
-    std::vector<double> opens, floors, finds, nothings;
+    std::vector<double> opens, floors, decodes, finds, nothings;
     std::unique_ptr<rv::Form3> form = std::make_unique<rv::Form3>();
     const QFont font = form->all->font();
     for (int i = 0; i < repeat; ++i) {
         {
+            QElapsedTimer timer;
+            timer.start();
             const std::u16string list = rv::readBase(rv::builtInKey);
+            decodes.push_back(elapsedMs(timer));
             floors.push_back(timeFloor(QString::fromStdU16String(list), font));
         }
         form.reset();
@@ -135,8 +169,56 @@ int open(const char *driveC, int repeat)
         nothings.push_back(timeSearch(*form, QStringLiteral("Zzyzx")));
     report("open", median(opens));
     report("floor", median(floors));
+    report("decode", median(decodes));
     report("find", median(finds));
     report("notfound", median(nothings));
+    return 0;
+}
+
+// The list's line `number` (1-based): its number stands alone, spaces on
+// both sides, which no other column of a made-up list can give.
+QString lineNumber(std::size_t number)
+{
+    return QStringLiteral(" %1 ").arg(number);
+}
+
+// Times the box as a user edits a full list: a keystroke in its middle line,
+// then select all and Delete, then undo, each until painted.
+int edit(const char *driveC, int repeat)
+{
+    setenv("RATINGVIEW_DRIVE_C", driveC, 1);
+    std::vector<double> keys, deletes, undos;
+    for (int i = 0; i < repeat; ++i) {
+        std::unique_ptr<rv::Form3> form;
+        timeOpen(form);
+        const qsizetype lines = form->allText().count(u'\n');
+        form->ts->setText(lineNumber(static_cast<std::size_t>(lines / 2)));
+        form->p2->click(); // the middle line is now in view, its number selected
+        form->all->setFocus();
+        settle(*form);
+        key(form->all, Qt::Key_Home);
+        settle(*form);
+        for (int typed = 0; typed < 11; ++typed) {
+            QElapsedTimer timer;
+            timer.start();
+            key(form->all, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            settle(*form);
+            keys.push_back(elapsedMs(timer));
+        }
+        QElapsedTimer timer;
+        timer.start();
+        key(form->all, Qt::Key_A, Qt::ControlModifier);
+        key(form->all, Qt::Key_Delete);
+        settle(*form);
+        deletes.push_back(elapsedMs(timer));
+        timer.start();
+        key(form->all, Qt::Key_Z, Qt::ControlModifier);
+        settle(*form);
+        undos.push_back(elapsedMs(timer));
+    }
+    report("key", median(keys));
+    report("delete_all", median(deletes));
+    report("undo", median(undos));
     return 0;
 }
 
@@ -144,11 +226,11 @@ int memory(const char *driveC)
 {
     setenv("RATINGVIEW_DRIVE_C", driveC, 1);
     rv::Form3 form;
-    form.show();
-    settle(form);
+    showActive(form);
     form.p->click();
     settle(form);
     report("peak_kb", static_cast<double>(peakKilobytes()));
+    report("units", static_cast<double>(form.allText().size()));
     return 0;
 }
 
@@ -173,10 +255,13 @@ int main(int argc, char **argv)
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "open" && argc >= 3)
         return open(argv[2], argc > 3 ? std::max(1, std::atoi(argv[3])) : 3);
+    if (mode == "edit" && argc >= 3)
+        return edit(argv[2], argc > 3 ? std::max(1, std::atoi(argv[3])) : 3);
     if (mode == "memory" && argc == 3)
         return memory(argv[2]);
     if (mode == "start")
         return start();
-    std::fprintf(stderr, "usage: window_bench open DRIVE_C [REPEAT] | memory DRIVE_C | start\n");
+    std::fprintf(stderr, "usage: window_bench open DRIVE_C [REPEAT] | edit DRIVE_C [REPEAT] | "
+                         "memory DRIVE_C | start\n");
     return 2;
 }
