@@ -2,44 +2,309 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
+#include <system_error>
 
-// First cut: one flat buffer, so that callers can build against the API.
-// Every edit copies; the piece table replaces it.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace rv {
 
 namespace {
 
-std::u16string folded(std::u16string_view in)
+using Position = TextStore::Position;
+using Offset = std::uint32_t; // offsets into a buffer; a buffer holds at most 4 Gi units
+
+constexpr Position maxBufferUnits = std::numeric_limits<Offset>::max();
+
+// One of the two buffers: its units, never changed where they stand (the
+// added buffer only grows), and the offsets of its line breaks, ascending.
+struct Buffer
 {
-    std::u16string out;
-    out.reserve(in.size());
+    std::u16string units;
+    std::vector<Offset> breaks;
+};
+
+enum Source : std::uint8_t { original, added };
+
+// A run of one buffer, with the totals of the pieces up to it, so that a
+// position or a line is found by binary search over the pieces.
+struct Piece
+{
+    Position start = 0;      // offset in its buffer
+    Position length = 0;     // units
+    Position firstBreak = 0; // index in the buffer's breaks of its first break
+    Position breaks = 0;     // line breaks in it
+    Position end = 0;        // units of the text through this piece
+    Position breakEnd = 0;   // line breaks of the text through this piece
+    Source source = original;
+};
+
+// Folds the line breaks of `list` in place and returns the offsets of the
+// breaks; shortens `list` by the LFs that followed a CR.
+std::vector<Offset> foldInPlace(std::u16string &list)
+{
+    std::vector<Offset> breaks;
+    char16_t *const p = list.data();
+    const std::size_t n = list.size();
+    std::size_t r = 0; // read
+    std::size_t w = 0; // write; behind r once a CR LF has been folded
+    // One unit the slow way: a break, or a unit moved down behind a CR LF.
+    auto step = [&] {
+        char16_t c = p[r++];
+        if (c == u'\r') {
+            c = u'\n';
+            if (r < n && p[r] == u'\n')
+                ++r;
+        }
+        if (c == u'\n')
+            breaks.push_back(static_cast<Offset>(w));
+        p[w++] = c;
+    };
+#if defined(__SSE2__)
+    // Eight units a compare; a block without CR or LF (most of a list: a line
+    // is some 80 units) is only read, or moved down with one store once a
+    // CR LF has shortened the text. So the pass runs at memory speed.
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    while (r + 8 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + r));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)));
+        if (mask == 0) {
+            if (w != r)
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(p + w), v);
+            r += 8;
+            w += 8;
+            continue;
+        }
+        const std::size_t stop = r + 8;
+        while (r < stop)
+            step();
+    }
+#endif
+    while (r < n)
+        step();
+    list.resize(w);
+    // Growth by doubling may leave up to half the index unused; give it back
+    // when that is worth a copy of the index.
+    if (breaks.capacity() - breaks.size() > breaks.size() / 4 + 1024)
+        breaks.shrink_to_fit();
+    return breaks;
+}
+
+// Appends `in` to `buffer` with its line breaks folded; returns the number
+// of units appended.
+Position appendFolded(Buffer &buffer, std::u16string_view in)
+{
+    const std::size_t before = buffer.units.size();
+    if (static_cast<Position>(before + in.size()) > maxBufferUnits)
+        throw std::system_error(std::make_error_code(std::errc::value_too_large),
+                                "TextStore: the added text is too long");
+    buffer.units.reserve(before + in.size());
     for (std::size_t i = 0; i < in.size(); ++i) {
         char16_t c = in[i];
         if (c == u'\r') {
+            c = u'\n';
             if (i + 1 < in.size() && in[i + 1] == u'\n')
                 ++i;
-            c = u'\n';
         }
-        out.push_back(c);
+        if (c == u'\n')
+            buffer.breaks.push_back(static_cast<Offset>(buffer.units.size()));
+        buffer.units.push_back(c);
     }
-    return out;
+    return static_cast<Position>(buffer.units.size() - before);
 }
 
 } // namespace
 
 struct TextStore::Impl
 {
+    // What the last command of a step was, for merging the next keystroke
+    // into it the way the toolkit's document merges its commands.
+    enum class Kind : std::uint8_t { none, inserted, removed };
+    struct Last
+    {
+        Kind kind = Kind::none;
+        Position pos = 0;
+        Position length = 0;
+        Position address = 0; // where its units are stored, in one address space
+    };
+    // One replace: at `at`, the pieces `removed` gave way to `inserted`.
     struct Edit
     {
-        Position at;
-        std::u16string removed;
-        std::u16string inserted;
+        Position at = 0;
+        Position removedLength = 0;
+        Position insertedLength = 0;
+        Position insertedBreaks = 0;
+        Position insertedTail = 0; // units after the last inserted break
+        std::vector<Piece> removed;
+        std::vector<Piece> inserted;
     };
-    std::u16string text;
-    std::vector<Edit> history;
-    std::size_t done = 0;
+    struct Step
+    {
+        std::vector<Edit> edits;
+        Position caret = -1; // caret before a step begun with one
+        bool single = true;  // one keystroke's command (not a block)
+        Last last;
+    };
+
+    Buffer buffers[2];
+    std::vector<Piece> pieces;
+    std::vector<Step> steps;
+    std::size_t done = 0;  // steps that undo can take back
+    int depth = 0;         // open beginStep()s
+    bool stepOpen = false; // the open group has its step on top
+    Position groupCaret = -1;
+    bool mergeBroken = false;
+    Position addedBase = 0; // address of the added buffer's first unit
     std::uint64_t revision = 0;
+
+    Position size() const { return pieces.empty() ? 0 : pieces.back().end; }
+    Position totalBreaks() const { return pieces.empty() ? 0 : pieces.back().breakEnd; }
+    const Buffer &buffer(const Piece &p) const { return buffers[p.source]; }
+
+    Position address(const Piece &p, Position offsetInPiece) const
+    {
+        return (p.source == original ? 0 : addedBase) + p.start + offsetInPiece;
+    }
+
+    // Index of the piece that holds `position`; pieces.size() at the end.
+    std::size_t pieceAt(Position position) const
+    {
+        return static_cast<std::size_t>(
+            std::upper_bound(pieces.begin(), pieces.end(), position,
+                             [](Position v, const Piece &p) { return v < p.end; }) -
+            pieces.begin());
+    }
+
+    // Breaks of piece `p` before its unit `offset`.
+    Position breaksBefore(const Piece &p, Position offset) const
+    {
+        const auto &b = buffer(p).breaks;
+        const auto first = b.begin() + p.firstBreak;
+        return std::lower_bound(first, first + p.breaks, static_cast<Offset>(p.start + offset),
+                                [](Offset a, Offset v) { return a < v; }) -
+               first;
+    }
+
+    // Cuts the piece at `index` before its unit `offset` (0 < offset < length).
+    void split(std::size_t index, Position offset)
+    {
+        Piece left = pieces[index];
+        Piece right = left;
+        const Position k = breaksBefore(left, offset);
+        left.length = offset;
+        left.breaks = k;
+        left.end -= right.length - offset;
+        left.breakEnd -= right.breaks - k;
+        right.start += offset;
+        right.length -= offset;
+        right.firstBreak += k;
+        right.breaks -= k;
+        pieces[index] = left;
+        pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(index) + 1, right);
+    }
+
+    // Makes a piece boundary at `position`; returns the index of the piece
+    // that starts there (pieces.size() at the end).
+    std::size_t boundaryAt(Position position)
+    {
+        const std::size_t i = pieceAt(position);
+        if (i == pieces.size())
+            return i;
+        const Position pieceStart = pieces[i].end - pieces[i].length;
+        if (pieceStart == position)
+            return i;
+        split(i, position - pieceStart);
+        return i + 1;
+    }
+
+    static bool joinable(const Piece &a, const Piece &b)
+    {
+        return a.source == b.source && a.start + a.length == b.start;
+    }
+
+    // Joins the pieces at `index` - 1 and `index` when they continue each
+    // other in one buffer; returns whether it did.
+    bool joinAt(std::size_t index)
+    {
+        if (index == 0 || index >= pieces.size() || !joinable(pieces[index - 1], pieces[index]))
+            return false;
+        pieces[index - 1].length += pieces[index].length;
+        pieces[index - 1].breaks += pieces[index].breaks;
+        pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(index));
+        return true;
+    }
+
+    void sumFrom(std::size_t index)
+    {
+        Position end = index == 0 ? 0 : pieces[index - 1].end;
+        Position breakEnd = index == 0 ? 0 : pieces[index - 1].breakEnd;
+        for (std::size_t i = index; i < pieces.size(); ++i) {
+            end += pieces[i].length;
+            breakEnd += pieces[i].breaks;
+            pieces[i].end = end;
+            pieces[i].breakEnd = breakEnd;
+        }
+    }
+
+    // Replaces the units [at, at + length) by the pieces `with` and puts the
+    // pieces it took out into `removed` when given. Costs the pieces, never
+    // the units. Throws only std::bad_alloc, before it changes the text, and
+    // not at all when the pieces have room for with.size() + 2 more and
+    // `removed` for what it takes.
+    void splice(Position at, Position length, const std::vector<Piece> &with,
+                std::vector<Piece> *removed)
+    {
+        pieces.reserve(pieces.size() + with.size() + 2);
+        const std::size_t first = boundaryAt(at);
+        const std::size_t last = boundaryAt(at + length);
+        if (removed)
+            removed->assign(pieces.begin() + static_cast<std::ptrdiff_t>(first),
+                            pieces.begin() + static_cast<std::ptrdiff_t>(last));
+        pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(first),
+                     pieces.begin() + static_cast<std::ptrdiff_t>(last));
+        pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(first), with.begin(),
+                      with.end());
+        // Join at the far end first, so that the near index stays valid.
+        joinAt(first + with.size());
+        joinAt(first);
+        sumFrom(first > 0 ? first - 1 : 0);
+    }
+
+    // Room for the splices of a whole step, so that undo and redo never
+    // stop half-way.
+    void reserveFor(const Step &step)
+    {
+        std::size_t more = 0;
+        for (const Edit &e : step.edits)
+            more += std::max(e.removed.size(), e.inserted.size()) + 2;
+        pieces.reserve(pieces.size() + more);
+    }
+
+    static Position lengthOf(const std::vector<Piece> &ps)
+    {
+        Position n = 0;
+        for (const Piece &p : ps)
+            n += p.length;
+        return n;
+    }
+
+    static void appendPieces(std::vector<Piece> &to, const std::vector<Piece> &more)
+    {
+        for (const Piece &p : more) {
+            if (!to.empty() && joinable(to.back(), p)) {
+                to.back().length += p.length;
+                to.back().breaks += p.breaks;
+            } else {
+                to.push_back(p);
+            }
+        }
+    }
+
+    void clearRedo() { steps.resize(done); }
 };
 
 TextStore::TextStore() : d_(std::make_unique<Impl>()) {}
@@ -49,81 +314,279 @@ TextStore::~TextStore() = default;
 
 TextStore::Change TextStore::adopt(std::u16string list)
 {
-    const Position old = size();
-    d_->text = folded(list);
-    d_->history.clear();
-    d_->done = 0;
-    ++d_->revision;
-    return {0, old, size()};
+    if (static_cast<Position>(list.size()) > maxBufferUnits)
+        throw std::system_error(std::make_error_code(std::errc::value_too_large),
+                                "TextStore::adopt: the list is too long");
+    std::vector<Offset> breaks = foldInPlace(list);
+    Impl &d = *d_;
+    const Position old = d.size();
+    Piece whole;
+    whole.length = static_cast<Position>(list.size());
+    whole.breaks = static_cast<Position>(breaks.size());
+    whole.end = whole.length;
+    whole.breakEnd = whole.breaks;
+    d.pieces.clear();
+    if (whole.length > 0)
+        d.pieces.push_back(whole);
+    d.buffers[original].units = std::move(list);
+    d.buffers[original].breaks = std::move(breaks);
+    d.buffers[added] = Buffer();
+    // The toolkit's document stores a list's line breaks after its text, so
+    // what is typed later never continues the list's last line there.
+    d.addedBase = whole.length + whole.breaks;
+    d.steps.clear();
+    d.done = 0;
+    d.depth = 0;
+    d.stepOpen = false;
+    d.mergeBroken = false;
+    ++d.revision;
+    return {0, old, whole.length};
 }
 
 TextStore::Position TextStore::size() const noexcept
 {
-    return static_cast<Position>(d_->text.size());
+    return d_->size();
 }
 
 char16_t TextStore::at(Position position) const noexcept
 {
-    return d_->text[static_cast<std::size_t>(position)];
+    assert(position >= 0 && position < size());
+    const Impl &d = *d_;
+    const Piece &p = d.pieces[d.pieceAt(position)];
+    return d.buffer(p).units[static_cast<std::size_t>(p.start + position - (p.end - p.length))];
 }
 
 std::u16string TextStore::text(Position from, Position to) const
 {
-    return d_->text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+    std::u16string out;
+    out.reserve(static_cast<std::size_t>(to - from));
+    forEachRun(from, to, [&](std::u16string_view run) {
+        out.append(run);
+        return false;
+    });
+    return out;
 }
 
 void TextStore::forEachRun(Position from, Position to,
                            const std::function<bool(std::u16string_view)> &take) const
 {
-    if (from < to)
-        take(std::u16string_view(d_->text).substr(static_cast<std::size_t>(from),
-                                                  static_cast<std::size_t>(to - from)));
+    assert(0 <= from && from <= to && to <= size());
+    const Impl &d = *d_;
+    for (std::size_t i = d.pieceAt(from); i < d.pieces.size() && from < to; ++i) {
+        const Piece &p = d.pieces[i];
+        const Position pieceStart = p.end - p.length;
+        const Position begin = from - pieceStart;
+        const Position end = std::min(to, p.end) - pieceStart;
+        const std::u16string_view run(d.buffer(p).units.data() + p.start + begin,
+                                      static_cast<std::size_t>(end - begin));
+        if (take(run))
+            return;
+        from = pieceStart + end;
+    }
 }
 
 TextStore::Position TextStore::lineCount() const noexcept
 {
-    return 1 + static_cast<Position>(std::count(d_->text.begin(), d_->text.end(), u'\n'));
+    return d_->totalBreaks() + 1;
 }
 
 TextStore::Position TextStore::lineOf(Position position) const noexcept
 {
-    return static_cast<Position>(
-        std::count(d_->text.begin(), d_->text.begin() + position, u'\n'));
+    assert(0 <= position && position <= size());
+    const Impl &d = *d_;
+    const std::size_t i = d.pieceAt(position);
+    if (i == d.pieces.size())
+        return d.totalBreaks();
+    const Piece &p = d.pieces[i];
+    return p.breakEnd - p.breaks + d.breaksBefore(p, position - (p.end - p.length));
 }
 
 TextStore::Position TextStore::lineStart(Position line) const noexcept
 {
-    Position start = 0;
-    for (Position i = 0; i < line; ++i)
-        start = static_cast<Position>(d_->text.find(u'\n', static_cast<std::size_t>(start))) + 1;
-    return start;
+    assert(0 <= line && line < lineCount());
+    if (line == 0)
+        return 0;
+    const Impl &d = *d_;
+    // The piece that holds the break which ends line - 1.
+    const auto it = std::lower_bound(d.pieces.begin(), d.pieces.end(), line,
+                                     [](const Piece &p, Position v) { return p.breakEnd < v; });
+    const Position k = line - (it->breakEnd - it->breaks) - 1;
+    const Position offset =
+        d.buffer(*it).breaks[static_cast<std::size_t>(it->firstBreak + k)] - it->start;
+    return it->end - it->length + offset + 1;
 }
 
 TextStore::Position TextStore::lineLength(Position line) const noexcept
 {
     const Position start = lineStart(line);
-    const auto end = d_->text.find(u'\n', static_cast<std::size_t>(start));
-    return (end == std::u16string::npos ? size() : static_cast<Position>(end)) - start;
+    const Position end = line + 1 < lineCount() ? lineStart(line + 1) - 1 : size();
+    return end - start;
 }
 
-TextStore::Change TextStore::replace(Position from, Position to, std::u16string_view with, bool)
+TextStore::Change TextStore::replace(Position from, Position to, std::u16string_view with,
+                                     bool merge)
 {
-    std::u16string inserted = folded(with);
-    if (from == to && inserted.empty())
+    assert(0 <= from && from <= to && to <= size());
+    Impl &d = *d_;
+    if (from == to && with.empty())
         return {from, 0, 0};
-    Impl::Edit edit{from, text(from, to), inserted};
-    d_->text.replace(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from),
-                     inserted);
-    d_->history.resize(d_->done);
-    d_->history.push_back(std::move(edit));
-    ++d_->done;
-    ++d_->revision;
-    return {from, to - from, static_cast<Position>(inserted.size())};
+
+    // The command as the toolkit's document would record it, for merging.
+    Impl::Last command;
+    bool notOneCommand = false; // removes a line break, or units of several pieces
+    if (from < to) {
+        const std::size_t i = d.pieceAt(from);
+        const Piece &p = d.pieces[i];
+        const Position offset = from - (p.end - p.length);
+        const Position breaks =
+            d.breaksBefore(p, std::min(p.length, offset + (to - from))) - d.breaksBefore(p, offset);
+        notOneCommand = breaks > 0 || to > p.end;
+        if (!notOneCommand)
+            command = {Impl::Kind::removed, from, to - from, d.address(p, offset)};
+    }
+
+    Buffer &add = d.buffers[added];
+    const Position addStart = static_cast<Position>(add.units.size());
+    const std::size_t addBreaks = add.breaks.size();
+    Piece piece;
+    try {
+        piece.source = added;
+        piece.start = addStart;
+        piece.firstBreak = static_cast<Position>(addBreaks);
+        piece.length = appendFolded(add, with);
+        piece.breaks = static_cast<Position>(add.breaks.size() - addBreaks);
+    } catch (...) {
+        add.units.resize(static_cast<std::size_t>(addStart));
+        add.breaks.resize(addBreaks);
+        throw;
+    }
+    const Position inserted = piece.length;
+    const Position tail =
+        piece.breaks == 0 ? inserted : addStart + inserted - 1 - add.breaks.back();
+    if (from == to && merge)
+        command = {Impl::Kind::inserted, from, inserted, d.addedBase + addStart};
+    const bool single = merge && (from == to || inserted == 0) && !notOneCommand;
+
+    Impl::Edit edit;
+    edit.at = from;
+    edit.removedLength = to - from;
+    edit.insertedLength = inserted;
+    edit.insertedBreaks = piece.breaks;
+    edit.insertedTail = tail;
+    if (inserted > 0)
+        edit.inserted.push_back(piece);
+
+    // Where the edit goes: into an open group's step, joined to the last
+    // step as the next keystroke of a run, or into a step of its own.
+    d.clearRedo();
+    Impl::Step *top = d.done > 0 ? &d.steps[d.done - 1] : nullptr;
+    const bool inGroup = d.depth > 0 && d.stepOpen;
+    bool joined = false;
+    if (!inGroup && single && top && !d.mergeBroken && d.depth == 0) {
+        const Impl::Last &last = top->last;
+        if (command.kind == Impl::Kind::inserted && last.kind == Impl::Kind::inserted) {
+            joined = last.pos + last.length == command.pos &&
+                     last.address + last.length == command.address;
+        } else if (command.kind == Impl::Kind::removed && last.kind == Impl::Kind::removed &&
+                   top->single) {
+            joined = (last.pos == command.pos && last.address + last.length == command.address) ||
+                     (command.pos + command.length == last.pos &&
+                      command.address + command.length == last.address);
+        }
+    }
+
+    // Room in the history first, so that the splice is the last thing that
+    // can fail and nothing is recorded when it does.
+    if (!inGroup && !joined) {
+        d.steps.emplace_back();
+        top = &d.steps.back();
+        top->single = single && d.depth == 0;
+        if (d.depth > 0) {
+            top->caret = d.groupCaret;
+            d.stepOpen = true;
+        }
+    }
+    try {
+        top->edits.reserve(top->edits.size() + 1);
+        d.splice(from, to - from, edit.inserted, &edit.removed);
+    } catch (...) {
+        if (!inGroup && !joined) {
+            d.steps.pop_back();
+            d.stepOpen = false;
+        }
+        throw;
+    }
+    if (!inGroup && !joined)
+        ++d.done;
+
+    // The last command of the step, for the next keystroke.
+    Impl::Last &last = top->last;
+    if (joined && command.kind == Impl::Kind::inserted) {
+        last.length += command.length;
+    } else if (joined && command.pos + command.length == last.pos) {
+        last = {Impl::Kind::removed, command.pos, last.length + command.length, command.address};
+    } else if (joined) {
+        last.length += command.length;
+    } else if (inserted > 0) {
+        // A block's last command is its last inserted run; after a line break
+        // (Enter) nothing joins it.
+        if (tail == 0)
+            last = {};
+        else
+            last = {Impl::Kind::inserted, from + inserted - tail, tail,
+                    d.addedBase + addStart + inserted - tail};
+    } else {
+        last = top->single ? command : Impl::Last{};
+    }
+
+    // Keep a run of keystrokes one edit, so that its undo costs one splice.
+    Impl::Edit *prev = top->edits.empty() ? nullptr : &top->edits.back();
+    if (prev && edit.removedLength == 0 && prev->at + prev->insertedLength == edit.at) {
+        Impl::appendPieces(prev->inserted, edit.inserted);
+        prev->insertedLength += edit.insertedLength;
+        prev->insertedTail =
+            edit.insertedBreaks > 0 ? edit.insertedTail : prev->insertedTail + edit.insertedLength;
+        prev->insertedBreaks += edit.insertedBreaks;
+    } else if (prev && edit.insertedLength == 0 && prev->insertedLength == 0 &&
+               prev->at == edit.at) {
+        Impl::appendPieces(prev->removed, edit.removed);
+        prev->removedLength += edit.removedLength;
+    } else if (prev && edit.insertedLength == 0 && prev->insertedLength == 0 &&
+               edit.at + edit.removedLength == prev->at) {
+        std::vector<Piece> joined = std::move(edit.removed);
+        Impl::appendPieces(joined, prev->removed);
+        prev->removed = std::move(joined);
+        prev->removedLength += edit.removedLength;
+        prev->at = edit.at;
+    } else {
+        top->edits.push_back(std::move(edit));
+    }
+
+    d.mergeBroken = false;
+    ++d.revision;
+    return {from, to - from, inserted};
 }
 
-void TextStore::beginStep(Position) noexcept {}
-void TextStore::endStep() noexcept {}
-void TextStore::breakMerge() noexcept {}
+void TextStore::beginStep(Position caret) noexcept
+{
+    Impl &d = *d_;
+    if (d.depth++ == 0) {
+        d.stepOpen = false;
+        d.groupCaret = caret;
+    }
+}
+
+void TextStore::endStep() noexcept
+{
+    Impl &d = *d_;
+    if (d.depth > 0 && --d.depth == 0)
+        d.stepOpen = false;
+}
+
+void TextStore::breakMerge() noexcept
+{
+    d_->mergeBroken = true;
+}
 
 bool TextStore::canUndo() const noexcept
 {
@@ -132,33 +595,109 @@ bool TextStore::canUndo() const noexcept
 
 bool TextStore::canRedo() const noexcept
 {
-    return d_->done < d_->history.size();
+    return d_->done < d_->steps.size();
 }
+
+namespace {
+
+// Grows `span` (a change already made) by one more splice of the text it
+// produced, so that the whole step reports as one change.
+void cover(std::optional<TextStore::Change> &span, Position at, Position removed, Position inserted)
+{
+    if (!span) {
+        span = TextStore::Change{at, removed, inserted};
+        return;
+    }
+    const Position newEnd = span->at + span->inserted;
+    const Position oldEnd = span->at + span->removed;
+    const Position lo = std::min(span->at, at);
+    const Position reach = std::max(newEnd, at + removed);
+    const Position oldEnd2 = oldEnd + std::max<Position>(0, at + removed - newEnd);
+    const Position newEnd2 = reach + inserted - removed;
+    span = TextStore::Change{lo, oldEnd2 - lo, newEnd2 - lo};
+}
+
+} // namespace
 
 std::optional<TextStore::Restored> TextStore::undo()
 {
-    if (!canUndo())
+    Impl &d = *d_;
+    if (d.done == 0)
         return std::nullopt;
-    const Impl::Edit &e = d_->history[--d_->done];
-    d_->text.replace(static_cast<std::size_t>(e.at), e.inserted.size(), e.removed);
-    ++d_->revision;
-    const Position caret = e.at + static_cast<Position>(e.removed.size());
-    return Restored{{e.at, static_cast<Position>(e.inserted.size()),
-                     static_cast<Position>(e.removed.size())},
-                    caret, caret};
+    d.depth = 0;
+    d.stepOpen = false;
+    Impl::Step &step = d.steps[d.done - 1];
+    // Take the edits back last first. The caret follows the toolkit's rule:
+    // an undone insert leaves it at its start, restored text at its end, and
+    // restorations at one place add up.
+    d.reserveFor(step);
+    std::optional<Change> span;
+    Position editPos = -1;
+    Position editLength = 0;
+    for (auto e = step.edits.rbegin(); e != step.edits.rend(); ++e) {
+        d.splice(e->at, e->insertedLength, e->removed, nullptr);
+        cover(span, e->at, e->insertedLength, e->removedLength);
+        if (e->insertedLength > 0) {
+            editPos = e->at;
+            editLength = 0;
+        }
+        if (e->removedLength > 0) {
+            if (editPos != e->at)
+                editLength = 0;
+            editPos = e->at;
+            editLength += e->removedLength;
+        }
+    }
+    if (step.caret >= 0 && !step.edits.empty() && step.edits.front().at != step.caret) {
+        editPos = step.caret;
+        editLength = 0;
+    }
+    --d.done;
+    d.mergeBroken = false;
+    ++d.revision;
+    const Position caret = editPos + editLength;
+    return Restored{*span, caret, caret};
 }
 
 std::optional<TextStore::Restored> TextStore::redo()
 {
-    if (!canRedo())
+    Impl &d = *d_;
+    if (d.done == d.steps.size())
         return std::nullopt;
-    const Impl::Edit &e = d_->history[d_->done++];
-    d_->text.replace(static_cast<std::size_t>(e.at), e.removed.size(), e.inserted);
-    ++d_->revision;
-    const Position caret = e.at + static_cast<Position>(e.inserted.size());
-    return Restored{{e.at, static_cast<Position>(e.removed.size()),
-                     static_cast<Position>(e.inserted.size())},
-                    caret, caret};
+    d.depth = 0;
+    d.stepOpen = false;
+    Impl::Step &step = d.steps[d.done];
+    d.reserveFor(step);
+    std::optional<Change> span;
+    Position editPos = -1;
+    Position editLength = 0;
+    for (const Impl::Edit &e : step.edits) {
+        d.splice(e.at, e.removedLength, e.inserted, nullptr);
+        cover(span, e.at, e.removedLength, e.insertedLength);
+        if (e.removedLength > 0) {
+            editPos = e.at;
+            editLength = 0;
+        }
+        if (e.insertedLength > 0) {
+            if (e.insertedBreaks == 0) {
+                if (editPos != e.at)
+                    editLength = 0;
+                editPos = e.at;
+                editLength += e.insertedLength;
+            } else if (e.insertedTail > 0) {
+                editPos = e.at + e.insertedLength - e.insertedTail;
+                editLength = e.insertedTail;
+            } else {
+                editPos = e.at + e.insertedLength - 1;
+                editLength = 1;
+            }
+        }
+    }
+    ++d.done;
+    d.mergeBroken = false;
+    ++d.revision;
+    const Position caret = editPos + editLength;
+    return Restored{*span, caret, caret};
 }
 
 std::uint64_t TextStore::revision() const noexcept
@@ -168,7 +707,17 @@ std::uint64_t TextStore::revision() const noexcept
 
 std::size_t TextStore::indexBytes() const noexcept
 {
-    return 0;
+    const Impl &d = *d_;
+    std::size_t bytes =
+        (d.buffers[original].breaks.capacity() + d.buffers[added].breaks.capacity()) *
+            sizeof(Offset) +
+        d.pieces.capacity() * sizeof(Piece) + d.steps.capacity() * sizeof(Impl::Step);
+    for (const Impl::Step &s : d.steps) {
+        bytes += s.edits.capacity() * sizeof(Impl::Edit);
+        for (const Impl::Edit &e : s.edits)
+            bytes += (e.removed.capacity() + e.inserted.capacity()) * sizeof(Piece);
+    }
+    return bytes;
 }
 
 } // namespace rv
