@@ -79,9 +79,16 @@ std::vector<Offset> foldInPlace(std::u16string &list)
             w += 8;
             continue;
         }
-        const std::size_t stop = r + 8;
-        while (r < stop)
-            step();
+        // Move the units before the first CR or LF down, then that one the
+        // slow way, and go on from just after it.
+        const std::size_t before =
+            static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
+        if (w != r)
+            for (std::size_t i = 0; i < before; ++i)
+                p[w + i] = p[r + i];
+        r += before;
+        w += before;
+        step();
     }
 #endif
     while (r < n)
@@ -259,6 +266,20 @@ struct TextStore::Impl
                 std::vector<Piece> *removed)
     {
         pieces.reserve(pieces.size() + with.size() + 2);
+        // Typing: the new units continue the piece before them in the added
+        // buffer, so that piece grows and no piece moves.
+        if (length == 0 && with.size() == 1) {
+            const std::size_t i = pieceAt(at);
+            const std::size_t before = i == 0 ? pieces.size() : i - 1;
+            if (i > 0 && pieces[before].end == at && joinable(pieces[before], with.front())) {
+                if (removed)
+                    removed->clear();
+                pieces[before].length += with.front().length;
+                pieces[before].breaks += with.front().breaks;
+                sumFrom(before);
+                return;
+            }
+        }
         const std::size_t first = boundaryAt(at);
         const std::size_t last = boundaryAt(at + length);
         if (removed)

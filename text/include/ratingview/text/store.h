@@ -69,7 +69,8 @@ public:
     // copy: line breaks are folded in place and indexed in one pass. Clears
     // the undo history and what the user added. Returns the change (the old
     // text removed at 0, the new one inserted). Allocates the break index
-    // (one entry a line).
+    // (4 bytes a line). Throws std::system_error (value_too_large) for a list
+    // of 2^32 units or more, which the index cannot address.
     Change adopt(std::u16string list);
 
     // The number of units. Never throws.
@@ -107,7 +108,8 @@ public:
     // Replaces [from, to) by `with` (its line breaks folded) and records it
     // for undo; clears what redo had. Precondition 0 <= from <= to <= size().
     // Returns the change (with the folded length inserted); an edit that
-    // changes nothing records nothing. Allocates.
+    // changes nothing records nothing. Allocates; throws std::system_error
+    // (value_too_large) once what was added reaches 2^32 units.
     //
     // `merge` says the edit is the user's own keystroke (typing at the
     // caret, also over a selection, Delete or Backspace of one character),
