@@ -42,8 +42,11 @@ std::string hostPath(std::string_view windowsPath)
             result.clear();
         windowsPath.remove_prefix(2);
     }
+    // Only the Windows part has Windows separators: the host folder is taken
+    // as it stands, since a backslash is an ordinary character in its names.
+    const std::size_t fixed = result.size();
     result.append(windowsPath);
-    std::replace(result.begin(), result.end(), '\\', '/');
+    std::replace(result.begin() + static_cast<std::ptrdiff_t>(fixed), result.end(), '\\', '/');
     return result;
 }
 

@@ -92,6 +92,7 @@ TEST_F(HostPath, MapsDriveCToTheConfiguredFolder)
         {"lower-case drive letter", "/d", "c:\\x", "/d/x"},
         {"folder with spaces", "/a b", "C:\\V q\\f.lxz", "/a b/V q/f.lxz"},
         {"other drives are not mapped", "/d", "D:\\x", "D:/x"},
+        {"backslash in the folder's name kept", "/srv/a\\b", "C:\\V\\f.lxz", "/srv/a\\b/V/f.lxz"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
