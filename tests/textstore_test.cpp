@@ -456,6 +456,10 @@ TEST(TextStoreRandom, MergedKeystrokesUndoToEarlierTexts)
 
 // --- Undo steps and the caret ---------------------------------------------
 
+// Each row's texts and carets after undo are what the toolkit's plain text
+// box gives for the same keys (typing, Delete, Backspace, Enter, paste) and
+// for a drop.
+
 struct Action
 {
     enum Kind { type, del, backspace, enter, paste, over, breakRun, drop, undo } kind;
@@ -594,10 +598,34 @@ const UndoCase undoCases[] = {
      u"abcdef",
      {{A::drop, 2, u"cd", 2}},
      {{u"abcdef", 4}}},
+    {"a drop moving text back undoes to the drop point",
+     u"abcdef",
+     {{A::drop, 3, u"de", 1}},
+     {{u"abcdef", 1}}},
     {"an undone step is gone once an edit follows",
      u"abc",
      {{A::type, 3, u"d"}, {A::undo}, {A::type, 0, u"e"}},
      {{u"abc", 0}}},
+    {"a typed line break (Shift+Enter) stays in the run",
+     u"",
+     {{A::type, 0, u"ab\ncd"}},
+     {{u"", 0}}},
+    {"a paste after typing is a new step",
+     u"",
+     {{A::type, 0, u"ab"}, {A::paste, 2, u"cd"}},
+     {{u"ab", 2}, {u"", 0}}},
+    {"a delete run over a line break is three steps",
+     u"ab\ncd",
+     {{A::del, 1, u"b\nc"}},
+     {{u"acd", 2}, {u"a\ncd", 2}, {u"ab\ncd", 2}}},
+    {"a delete run goes on into text typed at the end of a one-line list",
+     u"abc",
+     {{A::type, 3, u"x"}, {A::del, 2, u"cx"}},
+     {{u"abcx", 4}, {u"abc", 3}}},
+    {"a delete run stops at text typed at the end of a list of lines",
+     u"a\nbc",
+     {{A::type, 4, u"x"}, {A::del, 3, u"cx"}},
+     {{u"a\nbx", 4}, {u"a\nbcx", 4}, {u"a\nbc", 4}}},
 };
 
 class UndoSteps : public testing::TestWithParam<UndoCase>
@@ -652,6 +680,7 @@ const RedoCase redoCases[] = {
     {"redo of a backspace run: where it ended", u"abcdef", {{A::backspace, 4, u"dc"}}, 2},
     {"redo of typing over a selection: after the typing", u"abcdef", {{A::over, 1, u"X", 4}}, 2},
     {"redo of a paste of lines: at its end", u"ab", {{A::paste, 1, u"x\ny\n"}}, 5},
+    {"redo of a moving drop: after the dropped text", u"abcdef", {{A::drop, 0, u"ab", 5}}, 5},
 };
 
 class RedoCaret : public testing::TestWithParam<RedoCase>

@@ -112,20 +112,21 @@ public:
     // (value_too_large) once what was added reaches 2^32 units.
     //
     // `merge` says the edit is the user's own keystroke (typing at the
-    // caret, also over a selection, Delete or Backspace of one character),
-    // which may join the last undo step the way the toolkit's text document
-    // merges its commands:
+    // caret, also over a selection, Shift+Enter, Delete or Backspace of one
+    // character), which may join the last undo step the way the toolkit's
+    // text document merges its commands:
     // - an insert joins when it lands where the step's last insert ended and
     //   nothing was stored between the two (typing, moving the caret away and
     //   typing there again makes two steps; coming back without typing
-    //   elsewhere does not break the run);
-    // - a delete joins a delete run at the same place, a backspace one right
-    //   before it, both over text stored side by side;
+    //   elsewhere does not break the run, nor does an undo of a later step);
+    // - a delete joins a delete or backspace run when it removes the unit
+    //   stored right after the run's, at the run's start; a backspace joins
+    //   when it removes the unit stored right before, just before the run;
     // - removing a line break never joins and is never joined;
     // - typing over a selection starts a step that the typing after it joins.
-    // Without `merge` (Enter, paste, cut, drop) the edit is a step of its own;
-    // typing right after an insert without a line break (a paste) joins it,
-    // typing after Enter does not.
+    // Without `merge` (Enter, paste, cut, drop) the edit starts a step of its
+    // own; typing right after an insert that does not end in a line break (a
+    // paste) joins it, typing after Enter does not.
     Change replace(Position from, Position to, std::u16string_view with, bool merge = false);
 
     // Edits between beginStep() and the matching endStep() undo and redo as
