@@ -1,0 +1,162 @@
+#include "common_fields.h"
+
+#include "block_masks.h"
+#include "words.h"
+
+#include "ratingview/platform/cp1251.h"
+
+#include <bit>
+#include <cstdint>
+
+namespace rv::fields {
+
+namespace {
+
+// The value of a field of one to three digits at p, with no branch on the
+// count: the digits right-aligned in four bytes, first digit highest, then
+// pairs and the pairs combined by two multiplications.
+inline unsigned shortNumber(const unsigned char *p, unsigned digits) noexcept
+{
+    std::uint32_t x = (words::loadLittle32(p) ^ 0x30303030u) << (8 * (4 - digits));
+    x = (x * 10 + (x >> 8)) & 0x00FF00FFu;
+    return (x * 100 + (x >> 16)) & 0xFFFFu;
+}
+
+// Decodes the 64 bytes from p if they hold nothing but blanks and whole
+// numbers of one to three digits: the usual base, one field a line. p is a
+// field's first byte or follows a separator. A number that may run on past
+// the 64 bytes is left for the next block; *next says where that starts.
+// Returns false and leaves everything as it was for any other content.
+//
+// This is what almost every byte of a base goes through, so it classifies
+// the block into bit masks, one bit a byte, many bytes at a time (see
+// block_masks.h), and takes the fields from the masks: nothing depends on the
+// field before, so the fields of a block are decoded side by side, and no
+// branch depends on the number of digits, which varies from field to field
+// and would be mispredicted often.
+bool decodeBlock(const unsigned char *p, char16_t *&out, unsigned key, Run &run,
+                 const unsigned char *&next) noexcept
+{
+    const BlockMasks masks = classifyBlock(p);
+    const std::uint64_t digits = masks.digits;
+    const std::uint64_t blanks = masks.blanks;
+    std::uint64_t lineFeeds = masks.lineFeeds;
+    if ((digits | blanks) != ~std::uint64_t{0})
+        return false; // a comma, a sign or a bad byte
+    if ((digits & (digits << 1) & (digits << 2) & (digits << 3)) != 0)
+        return false; // four digits in a row
+    // A field starts at a digit whose lower neighbour is no digit (p itself
+    // follows a separator).
+    std::uint64_t starts = digits & ~(digits << 1);
+    // The bytes this block takes: all of them, unless its last byte is a
+    // digit, whose field may go on in the next block: that field is left
+    // whole to the next call.
+    std::uint64_t done = ~std::uint64_t{0};
+    if (digits >> 63) {
+        const unsigned last = 63 - static_cast<unsigned>(std::countl_zero(starts));
+        if (last == 0)
+            return false;
+        done = (std::uint64_t{1} << last) - 1;
+        starts &= done;
+        next = p + last;
+    } else {
+        next = p + 64;
+    }
+    char16_t *o = out;
+    unsigned codes = 0;
+    while (starts != 0) {
+        const auto start = static_cast<unsigned>(std::countr_zero(starts));
+        starts &= starts - 1;
+        const auto count = static_cast<unsigned>(std::countr_zero(~digits >> start));
+        const unsigned code = shortNumber(p + start, count) ^ key;
+        codes |= code;
+        *o++ = fromCp1251(static_cast<unsigned char>(code));
+    }
+    // One test for the whole block: a code above 255 sets a bit above the
+    // lowest eight in the or of them all.
+    if (codes > 0xFF)
+        return false; // a code out of range: the caller reports it
+    run.fields += static_cast<std::size_t>(o - out);
+    out = o;
+    lineFeeds &= done;
+    run.lineFeeds += static_cast<std::size_t>(std::popcount(lineFeeds));
+    if (lineFeeds != 0)
+        run.lastLineFeed = p + 63 - std::countl_zero(lineFeeds);
+    run.afterComma = false;
+    return true;
+}
+
+// Decodes common fields one at a time from p, a field's first byte, while p
+// lies before `limit`: one to three digits, then one to twelve separator
+// bytes with at most one comma among them. Stops at the first byte of a field
+// it leaves to the caller, and keeps 16 bytes away from `end` so that every
+// load stays inside the piece.
+const unsigned char *decodeFieldByField(const unsigned char *p, const unsigned char *limit,
+                                        const unsigned char *end, char16_t *&out, unsigned key,
+                                        Run &run) noexcept
+{
+    while (p < limit && end - p >= 16) {
+        const std::uint64_t nonDigits = words::nonDigitBytes(words::loadLittle64(p));
+        if (nonDigits == 0)
+            break; // eight digits or more
+        const unsigned digits = static_cast<unsigned>(std::countr_zero(nonDigits)) / 8;
+        if (digits - 1 >= 3)
+            break; // no digit (a sign, a bad byte) or a long number
+        const unsigned code = shortNumber(p, digits) ^ key;
+        if (code > 0xFF)
+            break;
+
+        const unsigned char *q = p + digits;
+        // At most three digits and twelve separators: still inside the 16
+        // bytes kept from `end`.
+        const unsigned char *const blankLimit = q + 12;
+        std::size_t lineFeeds = 0;
+        const unsigned char *lastLineFeed = run.lastLineFeed;
+        unsigned commas = 0;
+        for (;;) {
+            const unsigned kind = separatorKinds[*q];
+            if (kind == notSeparator)
+                break;
+            if (kind == lineFeed) {
+                ++lineFeeds;
+                lastLineFeed = q;
+            }
+            commas += kind == comma;
+            if (++q == blankLimit)
+                return p; // a long run of blanks: the caller takes it
+        }
+        if (q == p + digits || commas > 1)
+            break; // a bad byte right after the digits, or an empty field
+        *out++ = fromCp1251(static_cast<unsigned char>(code));
+        ++run.fields;
+        run.lineFeeds += lineFeeds;
+        run.lastLineFeed = lastLineFeed;
+        run.afterComma = commas != 0;
+        p = q;
+    }
+    return p;
+}
+
+} // namespace
+
+// A block at a time where it can and field by field where it cannot. Keeps
+// 72 bytes away from `end` while it takes blocks, so that no load leaves the
+// piece.
+const unsigned char *decodeCommonFields(const unsigned char *p, const unsigned char *end,
+                                        char16_t *&out, unsigned key, Run &run) noexcept
+{
+    while (end - p >= 72) {
+        const unsigned char *next;
+        if (decodeBlock(p, out, key, run, next)) {
+            p = next;
+            continue;
+        }
+        const unsigned char *const q = decodeFieldByField(p, p + 64, end, out, key, run);
+        if (q == p)
+            break;
+        p = q;
+    }
+    return decodeFieldByField(p, end, end, out, key, run);
+}
+
+} // namespace rv::fields
