@@ -1,12 +1,14 @@
 #include "ratingview/base/decoder.h"
 
 #include "common_fields.h"
+#include "pool.h"
 #include "split.h"
 
 #include "ratingview/platform/cp1251.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <system_error>
 
 namespace rv {
@@ -57,6 +59,10 @@ std::string printableBytes(std::string_view bytes)
     }
     return text;
 }
+
+FieldDecoder::FieldDecoder(int key, DecodeMethod method) noexcept : key_(key), method_(method) {}
+
+FieldDecoder::~FieldDecoder() = default;
 
 bool FieldDecoder::decode(std::string_view bytes, std::u16string &text)
 {
@@ -211,7 +217,9 @@ void FieldDecoder::decodeSplit(const unsigned char *bytes, std::size_t size, std
         return;
 
     split::Lines lines;
-    if (split::decodeLines(middle, tail, static_cast<unsigned>(key_), text, lines)) {
+    if (!crew_)
+        crew_ = std::make_unique<pool::Crew>();
+    if (split::decodeLines(middle, tail, static_cast<unsigned>(key_), text, lines, *crew_)) {
         line_ += lines.lineFeeds;
         if (lines.anyField)
             phase_ = Phase::AfterField;

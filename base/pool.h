@@ -1,26 +1,64 @@
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
 
-// The threads a large piece of base file is split between.
 namespace rv::pool {
 
-// The threads a job runs on, the calling one included; 1 where no other
-// thread can be had. Starts the threads on first use.
+// The threads a job may run on, the calling one included: one per processor.
 unsigned size() noexcept;
 
-// Runs job(context, i) for every i below count, on the pool's threads and the
-// calling one, and returns when all are done. One job at a time: a second
-// caller waits for the first. Never allocates.
-void run(std::size_t count, void (*job)(const void *context, std::size_t i), const void *context);
-
-// The same for any callable taking the index.
-template <typename Job>
-void run(std::size_t count, const Job &job)
+// Threads for the large pieces of one file, started on the first job and
+// ended with the crew, so that no thread outlives the reading of a file. They
+// sleep between jobs, which come a few milliseconds apart.
+class Crew
 {
-    run(
-        count, [](const void *context, std::size_t i) { (*static_cast<const Job *>(context))(i); },
-        &job);
-}
+public:
+    Crew() noexcept = default;
+    ~Crew();
+    Crew(const Crew &) = delete;
+    Crew &operator=(const Crew &) = delete;
+
+    // Runs job(context, i) for every i below count, on the crew's threads
+    // and the calling one, and returns when all are done. Where no thread
+    // can be started, the calling thread does it all. Allocates on the first
+    // call only.
+    void run(std::size_t count, void (*job)(const void *context, std::size_t i),
+             const void *context);
+
+    // The same for any callable taking the index.
+    template <typename Job>
+    void run(std::size_t count, const Job &job)
+    {
+        run(
+            count,
+            [](const void *context, std::size_t i) { (*static_cast<const Job *>(context))(i); },
+            &job);
+    }
+
+private:
+    void start();
+    void serve();
+    void work(void (*job)(const void *, std::size_t), const void *context, std::size_t count);
+
+    std::mutex mutex_; // guards what follows, but for next_ and threads_
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    void (*job_)(const void *, std::size_t) = nullptr;
+    const void *context_ = nullptr;
+    std::size_t count_ = 0;
+    std::uint64_t generation_ = 0; // one up for every job
+    unsigned active_ = 0;          // threads inside the current job
+    bool open_ = false;            // whether threads may still join the current job
+    bool stopping_ = false;
+    std::atomic<std::size_t> next_ = 0; // the job's next index
+    std::vector<std::thread> threads_;
+    bool started_ = false;
+};
 
 } // namespace rv::pool

@@ -127,7 +127,7 @@ bool worthSplitting(std::size_t size) noexcept
 // The parts' fields are counted first, the text grown by exactly that many
 // characters, and each part decoded straight into its place.
 bool decodeLines(const unsigned char *begin, const unsigned char *end, unsigned key,
-                 std::u16string &text, Lines &lines)
+                 std::u16string &text, Lines &lines, pool::Crew &crew)
 {
     const std::size_t size = static_cast<std::size_t>(end - begin);
     const std::size_t count = std::clamp<std::size_t>(size / minPartSize, 1, pool::size());
@@ -144,8 +144,8 @@ bool decodeLines(const unsigned char *begin, const unsigned char *end, unsigned 
         parts.push_back(Part{partBegin, partEnd, nullptr});
         partBegin = partEnd;
     }
-    pool::run(parts.size(),
-              [&](std::size_t i) { parts[i].fields = countFields(parts[i].begin, parts[i].end); });
+    crew.run(parts.size(),
+             [&](std::size_t i) { parts[i].fields = countFields(parts[i].begin, parts[i].end); });
     const std::size_t old = text.size();
     std::size_t fields = 0;
     for (const Part &part : parts)
@@ -156,7 +156,7 @@ bool decodeLines(const unsigned char *begin, const unsigned char *end, unsigned 
         part.out = room;
         room += part.fields;
     }
-    pool::run(parts.size(), [&](std::size_t i) { decodePart(parts[i], key); });
+    crew.run(parts.size(), [&](std::size_t i) { decodePart(parts[i], key); });
 
     const bool allOk = std::all_of(parts.begin(), parts.end(), [](const Part &part) {
         return part.ok && part.written == part.fields;

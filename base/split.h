@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pool.h"
+
 #include <cstddef>
 #include <string>
 
@@ -25,9 +27,9 @@ struct Lines
 // format says), false on anything else, and `text` is then as it was: the
 // caller decodes the lines again in order, to report the fault where it lies.
 // A comma before the first field or after the last is such a case, since
-// whether it is valid depends on what lies around the lines. Allocates the
-// text's growth and a few bytes per thread.
+// whether it is valid depends on what lies around the lines. Runs on `crew`.
+// Allocates the text's growth and a few bytes per thread.
 bool decodeLines(const unsigned char *begin, const unsigned char *end, unsigned key,
-                 std::u16string &text, Lines &lines);
+                 std::u16string &text, Lines &lines, pool::Crew &crew);
 
 } // namespace rv::split

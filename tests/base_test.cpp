@@ -366,6 +366,26 @@ TEST_F(ReadBase, FieldsAcrossReadBuffers)
     EXPECT_EQ(rv::readBase(key), text + u"end");
 }
 
+// The threads that decode a large file end with its reading: none is left
+// to sleep in the program, or in a child it forks.
+TEST_F(ReadBase, NoThreadOutlivesTheRead)
+{
+    const auto threads = [] {
+        std::error_code error;
+        const auto tasks = fs::directory_iterator("/proc/self/task", error);
+        return error ? 0 : std::distance(fs::begin(tasks), fs::end(tasks));
+    };
+    if (threads() != 1)
+        GTEST_SKIP() << "the system does not list this process's threads, or it has others";
+    std::string codes;
+    for (int i = 0; codes.size() < 1'000'000; ++i)
+        codes += static_cast<char>('a' + i % 26);
+    rv::fixture::writeFile(first(), rv::fixture::scramble(codes, key)); // about 4 MB
+    rv::fixture::writeFile(second(), "");
+    EXPECT_EQ(rv::readBase(key).size(), codes.size());
+    EXPECT_EQ(threads(), 1);
+}
+
 TEST_F(ReadBase, FaultPositionAcrossReadBuffers)
 {
     std::string contents;

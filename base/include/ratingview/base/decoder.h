@@ -4,12 +4,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 namespace rv {
+
+namespace pool {
+class Crew;
+}
 
 // How FieldDecoder works through the bytes. Both give the same characters and
 // the same faults. Fast takes the common short field eight bytes at a time and
@@ -32,14 +37,14 @@ struct DataFault
 class FieldDecoder
 {
 public:
-    explicit FieldDecoder(int key, DecodeMethod method = DecodeMethod::Fast) noexcept
-        : key_(key), method_(method)
-    {}
+    explicit FieldDecoder(int key, DecodeMethod method = DecodeMethod::Fast) noexcept;
+    ~FieldDecoder();
 
     // Decodes `bytes`, the next piece of the file, and appends the characters
     // to `text`. Returns false once a fault was found (see fault()); from then
     // on nothing more is appended. Allocates only to grow `text`, by at most
-    // half the size of the piece; a large piece is decoded on several threads.
+    // half the size of the piece; a large piece is decoded on several threads,
+    // which the decoder starts on the first and ends when it is destroyed.
     bool decode(std::string_view bytes, std::u16string &text);
 
     // Ends the file: completes a field that runs to its end. Returns false on a
@@ -95,6 +100,7 @@ private:
     bool foundTruncated_ = false;
 
     std::optional<DataFault> fault_;
+    std::unique_ptr<pool::Crew> crew_; // the threads, from the first large piece on
 };
 
 // Returns `bytes` as a person can read it: printable ASCII as it stands, every
