@@ -197,7 +197,7 @@ int main(int argc, char **argv)
 
     std::printf("measure\tlines\tstore\tbaseline\tratio\n");
     for (const Row &r : rows)
-        std::printf("%s\t%zu\t%.4f\t%.4f\t%.3f\n", r.measure, r.lines, r.ms, r.baseline,
+        std::printf("%s\t%zu\t%.6f\t%.6f\t%.3f\n", r.measure, r.lines, r.ms, r.baseline,
                     r.ms / r.baseline);
     return 0;
 }

@@ -124,6 +124,16 @@ Position appendFolded(Buffer &buffer, std::u16string_view in)
     return static_cast<Position>(buffer.units.size() - before);
 }
 
+// Makes room in `v` for `more` elements, growing it by at least half so
+// that a run of small edits does not copy it each time. May throw
+// std::bad_alloc.
+template <typename V>
+void makeRoom(V &v, std::size_t more)
+{
+    if (v.size() + more > v.capacity())
+        v.reserve(std::max(v.size() + more, v.capacity() + v.capacity() / 2));
+}
+
 } // namespace
 
 struct TextStore::Impl
@@ -152,8 +162,9 @@ struct TextStore::Impl
     struct Step
     {
         std::vector<Edit> edits;
-        Position caret = -1; // caret before a step begun with one
-        bool single = true;  // one keystroke's command (not a block)
+        Position caret = -1;  // caret before a step begun with one
+        Position firstAt = 0; // where its first edit was made
+        bool single = true;   // one keystroke's command (not a block)
         Last last;
     };
 
@@ -265,18 +276,17 @@ struct TextStore::Impl
     void splice(Position at, Position length, const std::vector<Piece> &with,
                 std::vector<Piece> *removed)
     {
-        pieces.reserve(pieces.size() + with.size() + 2);
+        makeRoom(pieces, with.size() + 2);
         // Typing: the new units continue the piece before them in the added
         // buffer, so that piece grows and no piece moves.
         if (length == 0 && with.size() == 1) {
             const std::size_t i = pieceAt(at);
-            const std::size_t before = i == 0 ? pieces.size() : i - 1;
-            if (i > 0 && pieces[before].end == at && joinable(pieces[before], with.front())) {
+            if (i > 0 && pieces[i - 1].end == at && joinable(pieces[i - 1], with.front())) {
                 if (removed)
                     removed->clear();
-                pieces[before].length += with.front().length;
-                pieces[before].breaks += with.front().breaks;
-                sumFrom(before);
+                pieces[i - 1].length += with.front().length;
+                pieces[i - 1].breaks += with.front().breaks;
+                sumFrom(i - 1);
                 return;
             }
         }
@@ -302,15 +312,7 @@ struct TextStore::Impl
         std::size_t more = 0;
         for (const Edit &e : step.edits)
             more += std::max(e.removed.size(), e.inserted.size()) + 2;
-        pieces.reserve(pieces.size() + more);
-    }
-
-    static Position lengthOf(const std::vector<Piece> &ps)
-    {
-        Position n = 0;
-        for (const Piece &p : ps)
-            n += p.length;
-        return n;
+        makeRoom(pieces, more);
     }
 
     static void appendPieces(std::vector<Piece> &to, const std::vector<Piece> &more)
@@ -346,9 +348,11 @@ TextStore::Change TextStore::adopt(std::u16string list)
     whole.breaks = static_cast<Position>(breaks.size());
     whole.end = whole.length;
     whole.breakEnd = whole.breaks;
-    d.pieces.clear();
+    std::vector<Piece> pieces;
     if (whole.length > 0)
-        d.pieces.push_back(whole);
+        pieces.push_back(whole);
+    // Nothing below throws: the store is either the old one or the new one.
+    d.pieces = std::move(pieces);
     d.buffers[original].units = std::move(list);
     d.buffers[original].breaks = std::move(breaks);
     d.buffers[added] = Buffer();
@@ -522,13 +526,14 @@ TextStore::Change TextStore::replace(Position from, Position to, std::u16string_
         d.steps.emplace_back();
         top = &d.steps.back();
         top->single = single && d.depth == 0;
+        top->firstAt = from;
         if (d.depth > 0) {
             top->caret = d.groupCaret;
             d.stepOpen = true;
         }
     }
     try {
-        top->edits.reserve(top->edits.size() + 1);
+        makeRoom(top->edits, 1);
         d.splice(from, to - from, edit.inserted, &edit.removed);
     } catch (...) {
         if (!inGroup && !joined) {
@@ -669,7 +674,7 @@ std::optional<TextStore::Restored> TextStore::undo()
             editLength += e->removedLength;
         }
     }
-    if (step.caret >= 0 && !step.edits.empty() && step.edits.front().at != step.caret) {
+    if (step.caret >= 0 && step.firstAt != step.caret) {
         editPos = step.caret;
         editLength = 0;
     }
