@@ -53,6 +53,12 @@ QString describeError(const std::exception &error)
                          QString::fromLocal8Bit(base->hostPath()));
         if (base->code() == std::errc::no_such_file_or_directory)
             text += whereDriveCIs();
+        if (const auto kind = base->kind()) {
+            const std::string_view what = describe(*kind);
+            text += QStringLiteral("\nWhat is there is %1, not a file: the base is read from "
+                                   "plain text files only.")
+                        .arg(QString::fromUtf8(what.data(), static_cast<qsizetype>(what.size())));
+        }
         if (const auto &at = base->position())
             text += QStringLiteral("\nLine %1, column %2, found \"%3\"")
                         .arg(at->line)

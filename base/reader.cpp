@@ -2,6 +2,7 @@
 
 #include "ratingview/base/decoder.h"
 #include "ratingview/platform/drive.h"
+#include "ratingview/platform/file.h"
 #include "ratingview/platform/memory.h"
 
 #include <algorithm>
@@ -22,12 +23,18 @@ namespace {
 constexpr std::size_t chunkSize = std::size_t{8} << 20;
 
 std::string describe(std::error_code code, std::string_view windowsPath,
-                     const std::string &hostPath, const std::optional<DataPosition> &position)
+                     const std::string &hostPath, const std::optional<DataPosition> &position,
+                     std::optional<FileKind> kind)
 {
     std::string text(windowsPath);
     text += " (";
     text += hostPath;
     text += ')';
+    if (kind) {
+        text += " is ";
+        text += describe(*kind);
+        text += ", not a file";
+    }
     if (position) {
         text += ", line " + std::to_string(position->line);
         text += ", column " + std::to_string(position->column);
@@ -39,21 +46,16 @@ std::string describe(std::error_code code, std::string_view windowsPath,
 
 // Every error of the reader leaves through here.
 [[noreturn]] void raise(std::error_code code, std::string_view windowsPath,
-                        const std::string &hostPath, std::optional<DataPosition> position = {})
+                        const std::string &hostPath, std::optional<DataPosition> position = {},
+                        std::optional<FileKind> kind = {})
 {
-    throw BaseError(code, windowsPath, hostPath, std::move(position));
+    throw BaseError(code, windowsPath, hostPath, std::move(position), kind);
 }
 
 std::error_code lastSystemError()
 {
     return {errno ? errno : EIO, std::generic_category()};
 }
-
-struct FileCloser
-{
-    void operator()(std::FILE *file) const noexcept { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // The read buffer starts on a page, since the system copies into an aligned
 // buffer several times faster than into one a few bytes off, and a large one
@@ -79,7 +81,7 @@ Buffer makeBuffer(std::size_t size)
 }
 
 // Size of the file at `path` if it can be told; 0 otherwise, which only costs
-// growing the text as it is read.
+// growing the text as it is read. Looks without opening.
 std::uint64_t sizeHint(const std::string &path)
 {
     std::error_code error;
@@ -158,22 +160,29 @@ std::future<Chunk> readAhead(std::FILE *file, char *buffer, std::size_t size, co
 } // namespace
 
 BaseError::BaseError(std::error_code code, std::string_view windowsPath, std::string hostPath,
-                     std::optional<DataPosition> position)
-    : std::system_error(code, describe(code, windowsPath, hostPath, position)),
-      windowsPath_(windowsPath), hostPath_(std::move(hostPath)), position_(std::move(position))
+                     std::optional<DataPosition> position, std::optional<FileKind> kind)
+    : std::system_error(code, describe(code, windowsPath, hostPath, position, kind)),
+      windowsPath_(windowsPath), hostPath_(std::move(hostPath)), position_(std::move(position)),
+      kind_(kind)
 {}
 
 void readBaseFile(std::string_view windowsPath, int key, std::u16string &text)
 {
     const std::string path = hostPath(windowsPath);
-    errno = 0;
-    FileHandle file(std::fopen(path.c_str(), "rb"));
-    if (!file)
-        raise(lastSystemError(), windowsPath, path);
+    // The base files are text files: a named pipe or a device could keep the
+    // reading waiting for good, so only a regular file is opened.
+    OpenedFile opened = openRegularFile(path);
+    if (opened.error) {
+        std::optional<FileKind> kind;
+        if (opened.kind != FileKind::Regular)
+            kind = opened.kind;
+        raise(opened.error, windowsPath, path, {}, kind);
+    }
+    FileHandle file = std::move(opened.file);
     // Reads go straight into our buffer, not through stdio's.
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
 
-    const std::uint64_t hint = sizeHint(path);
+    const std::uint64_t hint = opened.size;
     reserveFor(text, hint);
     const std::size_t old = text.size();
     FieldDecoder decoder(key);

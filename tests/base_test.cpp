@@ -7,15 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -293,9 +299,11 @@ class ReadBase : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A table's rows are named "Test/row": one folder each all the same.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
         driveC_ = fs::temp_directory_path() /
-                  ("ratingview-base-test-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                  ("ratingview-base-test-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(driveC_);
         fs::create_directories(driveC_ / "Varnoquist");
         if (const char *value = std::getenv("RATINGVIEW_DRIVE_C"))
@@ -415,7 +423,8 @@ TEST_F(ReadBase, MissingFiles)
 TEST_F(ReadBase, FolderWhereAFileShouldBe)
 {
     fs::create_directories(first());
-    expectError(std::errc::is_a_directory, rv::firstBaseFile, first());
+    const rv::BaseError error = expectError(std::errc::is_a_directory, rv::firstBaseFile, first());
+    EXPECT_EQ(error.kind(), rv::FileKind::Folder);
 }
 
 TEST_F(ReadBase, NoReadPermission)
@@ -461,8 +470,144 @@ TEST_F(ReadBase, FolderWhereTheSecondFileShouldBe)
 {
     rv::fixture::writeFile(first(), "70");
     fs::create_directories(second());
-    expectError(std::errc::is_a_directory, rv::secondBaseFile, second());
+    const rv::BaseError error =
+        expectError(std::errc::is_a_directory, rv::secondBaseFile, second());
+    EXPECT_EQ(error.kind(), rv::FileKind::Folder);
+    EXPECT_NE(std::string(error.what()).find("is a folder, not a file"), std::string::npos)
+        << error.what();
 }
+
+// Something other than a regular file where the first file should be. `make`
+// puts it at `at` and returns a descriptor to keep open while the base is
+// read (a pipe's writer, a listening socket), or -1.
+struct SpecialCase
+{
+    const char *name;
+    int (*make)(const fs::path &at, const fs::path &aside);
+    std::optional<rv::FileKind> kind; // none: the file reads
+    std::errc code;                   // when it does not
+};
+
+int makeFifo(const fs::path &at, const fs::path &)
+{
+    if (::mkfifo(at.c_str(), 0600) != 0)
+        throw std::runtime_error("mkfifo");
+    return -1;
+}
+
+// A pipe with a writer that never closes it and has filled it: a reader
+// that opens it reads that, then waits for more for good.
+int makeFifoWithWriter(const fs::path &at, const fs::path &aside)
+{
+    makeFifo(at, aside);
+    const int writer = ::open(at.c_str(), O_RDWR | O_NONBLOCK);
+    if (writer < 0)
+        throw std::runtime_error("open of the pipe's writer");
+    const std::string fields = "70\r\n70\r\n";
+    while (::write(writer, fields.data(), fields.size()) > 0) {
+    }
+    return writer;
+}
+
+int makeLink(const fs::path &at, const fs::path &target)
+{
+    fs::create_symlink(target, at);
+    return -1;
+}
+
+int makeLinkToNull(const fs::path &at, const fs::path &)
+{
+    return makeLink(at, "/dev/null");
+}
+
+// The kernel's log: reading it gives the messages so far, then waits.
+int makeLinkToKernelLog(const fs::path &at, const fs::path &)
+{
+    return makeLink(at, "/dev/kmsg");
+}
+
+int makeSocket(const fs::path &at, const fs::path &)
+{
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (listener < 0 || at.native().size() >= sizeof address.sun_path)
+        throw std::runtime_error("socket");
+    at.native().copy(address.sun_path, sizeof address.sun_path - 1);
+    if (::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(listener, 1) != 0)
+        throw std::runtime_error("bind");
+    return listener;
+}
+
+int makeLinkToFile(const fs::path &at, const fs::path &aside)
+{
+    rv::fixture::writeFile(aside, rv::fixture::scramble(rv::fixture::toCp1251(u"ab"), key));
+    return makeLink(at, aside);
+}
+
+int makeLinkToFolder(const fs::path &at, const fs::path &aside)
+{
+    fs::create_directories(aside);
+    return makeLink(at, aside);
+}
+
+int makeDanglingLink(const fs::path &at, const fs::path &aside)
+{
+    return makeLink(at, aside);
+}
+
+const SpecialCase specialCases[] = {
+    {"named pipe without a writer", makeFifo, rv::FileKind::Fifo, std::errc::not_supported},
+    {"named pipe with a writer that never ends", makeFifoWithWriter, rv::FileKind::Fifo,
+     std::errc::not_supported},
+    {"link to a character device that reads empty", makeLinkToNull, rv::FileKind::CharacterDevice,
+     std::errc::not_supported},
+    {"link to a character device that never ends", makeLinkToKernelLog,
+     rv::FileKind::CharacterDevice, std::errc::not_supported},
+    {"socket", makeSocket, rv::FileKind::Socket, std::errc::not_supported},
+    {"link to a folder", makeLinkToFolder, rv::FileKind::Folder, std::errc::is_a_directory},
+    {"link to nothing", makeDanglingLink, std::nullopt, std::errc::no_such_file_or_directory},
+    {"link to a regular file", makeLinkToFile, std::nullopt, {}},
+};
+
+class SpecialFile : public ReadBase, public ::testing::WithParamInterface<SpecialCase>
+{
+};
+
+// Each row is read in a child process that an alarm ends after ten seconds,
+// so that a reader that waits fails its row instead of hanging the test.
+TEST_P(SpecialFile, IsReadOrRefusedWithoutWaiting)
+{
+    const SpecialCase &c = GetParam();
+    if (c.make == makeLinkToKernelLog && !fs::exists("/dev/kmsg"))
+        GTEST_SKIP() << "no /dev/kmsg here";
+    const int keep = c.make(first(), driveC_ / "aside");
+    rv::fixture::writeFile(second(), rv::fixture::scramble(rv::fixture::toCp1251(u"c"), key));
+    EXPECT_EXIT(
+        {
+            ::alarm(10);
+            try {
+                const std::u16string text = rv::readBase(key);
+                if (!c.kind && c.code == std::errc{} && text == u"abc")
+                    std::_Exit(0);
+                std::fprintf(stderr, "read %zu characters\n", text.size());
+            } catch (const rv::BaseError &error) {
+                std::fprintf(stderr, "%s\n", error.what());
+                if (error.code() == std::make_error_code(c.code) && error.kind() == c.kind &&
+                    error.windowsPath() == rv::firstBaseFile &&
+                    error.hostPath() == first().string())
+                    std::_Exit(0);
+            }
+            std::_Exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    if (keep >= 0)
+        ::close(keep);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SpecialFile, ::testing::ValuesIn(specialCases),
+                         rv::fixture::CaseName());
 
 // Bytes this process has read from files so far, or nothing where the system
 // does not count them.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ratingview/platform/file.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,25 +27,31 @@ struct DataPosition
 };
 
 // An error met while reading the base: the system's error for a file that
-// cannot be opened or read, invalid argument for a field that is no decimal
-// whole number or whose code lies outside 0-255, result out of range for a
-// field beyond 32 bits. code() gives the number and its standard description.
+// cannot be opened or read, is a directory for a folder and not supported for
+// anything else that is no regular file (a named pipe, a device, a socket),
+// invalid argument for a field that is no decimal whole number or whose code
+// lies outside 0-255, result out of range for a field beyond 32 bits. code()
+// gives the number and its standard description.
 class BaseError : public std::system_error
 {
 public:
     BaseError(std::error_code code, std::string_view windowsPath, std::string hostPath,
-              std::optional<DataPosition> position);
+              std::optional<DataPosition> position, std::optional<FileKind> kind = {});
 
     // The file as the program names it ("C:\...") and where it was looked for.
     const std::string &windowsPath() const noexcept { return windowsPath_; }
     const std::string &hostPath() const noexcept { return hostPath_; }
     // Set for a fault in the data, empty for a file that cannot be read.
     const std::optional<DataPosition> &position() const noexcept { return position_; }
+    // Set when something other than a regular file is where the file should
+    // be (links followed): what it is.
+    std::optional<FileKind> kind() const noexcept { return kind_; }
 
 private:
     std::string windowsPath_;
     std::string hostPath_;
     std::optional<DataPosition> position_;
+    std::optional<FileKind> kind_;
 };
 
 // Returns the list text: the first base file decoded with `key` (0-9), then the
