@@ -8,8 +8,8 @@ namespace rv {
 // As the SSE2 scan beside it, at twice the width: the needle's first and last
 // unit are tested at sixteen positions at once and only candidates that pass
 // both are compared in full.
-std::size_t findUnitsAvx2(const char16_t *units, std::size_t size, const char16_t *needle,
-                          std::size_t length, std::size_t from, std::size_t *stoppedAt) noexcept
+std::size_t stepsAvx2(const char16_t *units, std::size_t size, const char16_t *needle,
+                      std::size_t length, std::size_t from, std::size_t *stoppedAt) noexcept
 {
     const __m256i first = _mm256_set1_epi16(static_cast<short>(needle[0]));
     const __m256i last = _mm256_set1_epi16(static_cast<short>(needle[length - 1]));

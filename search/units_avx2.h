@@ -10,7 +10,7 @@ namespace rv {
 // another processor may lack. Returns the index of the first match at or after
 // `from` that it saw, or `size`; sets *stoppedAt to where the steps ended, for
 // the caller to scan the rest. `length` is at least 1.
-std::size_t findUnitsAvx2(const char16_t *units, std::size_t size, const char16_t *needle,
-                          std::size_t length, std::size_t from, std::size_t *stoppedAt) noexcept;
+std::size_t stepsAvx2(const char16_t *units, std::size_t size, const char16_t *needle,
+                      std::size_t length, std::size_t from, std::size_t *stoppedAt) noexcept;
 
 } // namespace rv

@@ -96,6 +96,41 @@ Decoded decodeInPieces(std::string_view contents, std::size_t pieceSize,
     return result;
 }
 
+// The contents after lines of fields 3 and 4 bytes long, 64 to 133 bytes in
+// all (`shift` 0-63 sets how many of each), and before blank lines: the fast
+// method takes its blocks of 64 bytes right up to the contents and through
+// them, from a different place in a block for every shift.
+std::string shifted(std::string_view contents, std::size_t shift)
+{
+    std::string text;
+    for (std::size_t i = 0; i < shift % 4; ++i)
+        text += "7\r\n";
+    for (std::size_t i = 0; i < 16 + shift / 4; ++i)
+        text += "70\r\n";
+    text += contents;
+    for (int i = 0; i < 40; ++i)
+        text += "\r\n";
+    return text;
+}
+
+// Expects the fast method to give what the plain one gives on `contents` at
+// every shift: the text, and the fault with its number and place.
+void expectFastAsPlainEverywhereInABlock(std::string_view contents)
+{
+    for (std::size_t shift = 0; shift < 64; ++shift) {
+        SCOPED_TRACE("shift " + std::to_string(shift));
+        const std::string text = shifted(contents, shift);
+        const Decoded plain = decode(text, key, Feed::Whole, rv::DecodeMethod::Plain);
+        const Decoded fast = decode(text, key, Feed::Whole, rv::DecodeMethod::Fast);
+        EXPECT_EQ(fast.text, plain.text);
+        ASSERT_EQ(fast.fault.has_value(), plain.fault.has_value());
+        if (plain.fault) {
+            EXPECT_EQ(fast.fault->code, plain.fault->code);
+            EXPECT_EQ(fast.fault->position, plain.fault->position);
+        }
+    }
+}
+
 // Codes XOR 7: 'A' 65 -> 70, 'b' 98 -> 101, CR 13 -> 10, LF 10 -> 13, 0xC0 (А) -> 199.
 struct GoodCase
 {
@@ -146,6 +181,11 @@ TEST_P(DecodeGood, WholeAndSplitGiveTheText)
             EXPECT_EQ(result.text, c.expected);
         }
     }
+}
+
+TEST_P(DecodeGood, FastAsPlainEverywhereInABlock)
+{
+    expectFastAsPlainEverywhereInABlock(GetParam().contents);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, DecodeGood, ::testing::ValuesIn(goodCases),
@@ -213,6 +253,11 @@ TEST_P(DecodeBad, FaultNamesNumberLineColumnAndText)
             EXPECT_EQ(result.text, c.decodedBefore);
         }
     }
+}
+
+TEST_P(DecodeBad, FastAsPlainEverywhereInABlock)
+{
+    expectFastAsPlainEverywhereInABlock(GetParam().contents);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, DecodeBad, ::testing::ValuesIn(badCases), rv::fixture::CaseName());

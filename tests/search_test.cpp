@@ -137,24 +137,47 @@ TEST(NextScanner, LongAndShortPiecesAgreeWithTheWholeText)
     }
 }
 
-// The vector scan agrees with the plain one for needles of every short length,
-// at every start, near the ends of the text and with many near-misses.
-TEST(FindUnits, AgreesWithThePlainScan)
+// Every scan this machine runs agrees with the plain one for needles of every
+// short length, at every start, near the ends of the text and with many
+// near-misses; texts up to 70 units reach the steps of each width and the
+// plain finish after them.
+TEST(FindUnits, EveryScanAgreesWithThePlainScan)
 {
-    std::mt19937 random(1251);
-    for (int round = 0; round < 200; ++round) {
-        std::u16string text;
-        const std::size_t size = random() % 70;
-        for (std::size_t i = 0; i < size; ++i)
-            text += u"ab\u0410"[random() % 3];
-        std::u16string needle;
-        const std::size_t length = 1 + random() % 6;
-        for (std::size_t i = 0; i < length; ++i)
-            needle += u"ab\u0410"[random() % 3];
-        for (std::size_t from = 0; from <= text.size(); ++from)
-            ASSERT_EQ(rv::findUnits(text, needle, from), rv::findUnitsPlain(text, needle, from))
-                << "round " << round << ", from " << from;
+    for (const rv::UnitScan scan : rv::unitScans()) {
+        SCOPED_TRACE(scan == rv::UnitScan::Plain  ? "plain scan"
+                     : scan == rv::UnitScan::Sse2 ? "SSE2 scan"
+                                                  : "AVX2 scan");
+        std::mt19937 random(1251);
+        for (int round = 0; round < 200; ++round) {
+            std::u16string text;
+            const std::size_t size = random() % 70;
+            for (std::size_t i = 0; i < size; ++i)
+                text += u"ab\u0410"[random() % 3];
+            std::u16string needle;
+            const std::size_t length = 1 + random() % 6;
+            for (std::size_t i = 0; i < length; ++i)
+                needle += u"ab\u0410"[random() % 3];
+            for (std::size_t from = 0; from <= text.size(); ++from)
+                ASSERT_EQ(rv::findUnitsBy(scan, text, needle, from),
+                          rv::findUnitsPlain(text, needle, from))
+                    << "round " << round << ", from " << from;
+        }
     }
+}
+
+// The vector scans are built wherever the processor has them, so that the
+// test above holds them; findUnits() uses the widest.
+TEST(FindUnits, TheVectorScansAreBuilt)
+{
+    const auto scans = rv::unitScans();
+    ASSERT_FALSE(scans.empty());
+    EXPECT_EQ(scans.front(), rv::UnitScan::Plain);
+#if defined(__x86_64__) || defined(_M_X64)
+    EXPECT_NE(std::find(scans.begin(), scans.end(), rv::UnitScan::Sse2), scans.end());
+    if (__builtin_cpu_supports("avx2")) {
+        EXPECT_EQ(scans.back(), rv::UnitScan::Avx2);
+    }
+#endif
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace rv {
@@ -15,5 +17,18 @@ std::size_t findUnits(std::u16string_view text, std::u16string_view needle,
 // The same, one unit at a time, on every processor.
 std::size_t findUnitsPlain(std::u16string_view text, std::u16string_view needle,
                            std::size_t from) noexcept;
+
+// The ways of scanning: one unit at a time, eight with SSE2 and sixteen with
+// AVX2 (each wider one finishing with the narrower ones).
+enum class UnitScan : std::uint8_t { Plain, Sse2, Avx2 };
+
+// The scans this build has and this processor runs, the one findUnits() uses
+// last. Never empty.
+std::span<const UnitScan> unitScans() noexcept;
+
+// findUnits() by the given scan, one of unitScans(), so that each can be held
+// to the reference.
+std::size_t findUnitsBy(UnitScan scan, std::u16string_view text, std::u16string_view needle,
+                        std::size_t from) noexcept;
 
 } // namespace rv
