@@ -116,7 +116,7 @@ Reading readPlainly(std::string_view file, int key)
                 reading.code = std::errc::invalid_argument;
                 reading.line = commaLine;
                 reading.column = commaColumn;
-                reading.found = ",";
+                reading.found.assign(1, ','); // (not = ",", on which GCC 12 warns wrongly)
             }
             return reading;
         }
