@@ -1,9 +1,19 @@
 #include "form3.h"
+#include "report.h"
+
+#include "ratingview/platform/desktop.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    // Before the toolkit starts: without a display it would abort, and it
+    // reads the session's setup as it starts.
+    const rv::DisplaySearch display = rv::prepareDesktop(argc, argv);
+    if (!display.found) {
+        rv::reportNoDisplay(display.looked);
+        return 1;
+    }
     QApplication application(argc, argv);
     rv::setUpApplication();
     rv::Form3 form;

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <cstdio>
 #include <system_error>
 
 namespace rv {
@@ -72,6 +73,17 @@ QString describeError(const std::exception &error)
     if (dynamic_cast<const std::bad_alloc *>(&error))
         return numbered(std::make_error_code(std::errc::not_enough_memory));
     return QStringLiteral("Error: ") + QString::fromLocal8Bit(error.what());
+}
+
+void reportNoDisplay(const std::vector<std::string> &looked)
+{
+    std::string text = "ratingview: no display found to show the window on";
+    for (std::size_t i = 0; i < looked.size(); ++i)
+        text += (i == 0 ? ": " : "; ") + looked[i];
+    text += ".\nStart ratingview in a desktop session, or name the display it is to use:"
+            " DISPLAY=:0 ratingview for an X display, WAYLAND_DISPLAY=wayland-0 ratingview"
+            " for a Wayland one.\n";
+    std::fputs(text.c_str(), stderr);
 }
 
 void runReported(QWidget *parent, const std::function<void()> &handler)

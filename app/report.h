@@ -2,6 +2,8 @@
 
 #include <exception>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QString;
 class QWidget;
@@ -21,5 +23,10 @@ QString describeError(const std::exception &error);
 // and goes no further, so the program carries on. The one place where the
 // program catches errors: every event handler of the window runs through it.
 void runReported(QWidget *parent, const std::function<void()> &handler);
+
+// Says on standard error that no display was found to show the window on,
+// where it was looked for (`looked`, one place a line) and how to name one.
+// For before the window toolkit starts: needs no application object.
+void reportNoDisplay(const std::vector<std::string> &looked);
 
 } // namespace rv

@@ -1,4 +1,5 @@
 #include "ratingview/platform/cp1251.h"
+#include "ratingview/platform/desktop.h"
 #include "ratingview/platform/drive.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <iconv.h>
+#include <map>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -102,6 +105,104 @@ TEST_F(HostPath, MapsDriveCToTheConfiguredFolder)
             unsetenv("RATINGVIEW_DRIVE_C");
         EXPECT_EQ(rv::hostPath(c.windowsPath), c.expected);
     }
+}
+
+// The variables prepareDesktop() reads and sets, kept and put back around
+// each case.
+class Desktop : public ::testing::Test
+{
+protected:
+    static constexpr const char *variables[] = {
+        "DISPLAY",
+        "WAYLAND_DISPLAY",
+        "QT_QPA_PLATFORM",
+        "XDG_SESSION_TYPE",
+        "XDG_RUNTIME_DIR",
+        "HOME",
+        "DBUS_SESSION_BUS_ADDRESS",
+    };
+    void SetUp() override
+    {
+        for (const char *name : variables)
+            if (const char *value = std::getenv(name))
+                saved_[name] = value;
+    }
+    void TearDown() override { restore(); }
+    void restore()
+    {
+        for (const char *name : variables) {
+            if (const auto it = saved_.find(name); it != saved_.end())
+                setenv(name, it->second.c_str(), 1);
+            else
+                unsetenv(name);
+        }
+    }
+    std::map<std::string, std::string> saved_;
+};
+
+TEST_F(Desktop, LooksForTheDisplayWhereTheToolkitWill)
+{
+    struct Case
+    {
+        const char *name;
+        std::map<std::string, std::string> set; // all others of `variables` unset
+        bool found;
+        const char *looked; // all places looked at, "; " between
+    };
+    const Case cases[] = {
+        {"nothing set", {}, false, "DISPLAY is not set; WAYLAND_DISPLAY is not set"},
+        {"an X display that is not there",
+         {{"DISPLAY", ":4095"}},
+         false,
+         "the X display :4095 does not answer; WAYLAND_DISPLAY is not set"},
+        {"a Wayland display that is not there",
+         {{"WAYLAND_DISPLAY", "/nonexistent/wayland-7"}},
+         false,
+         "the Wayland display /nonexistent/wayland-7 does not answer; DISPLAY is not set"},
+        {"a platform that needs no display", {{"QT_QPA_PLATFORM", "offscreen"}}, true, ""},
+        {"X11 asked for, with its options",
+         {{"QT_QPA_PLATFORM", "xcb:nograb"}},
+         false,
+         "DISPLAY is not set"},
+        {"a list ending in one that needs none",
+         {{"QT_QPA_PLATFORM", "wayland;offscreen"}},
+         true,
+         ""},
+    };
+    char program[] = "ratingview";
+    char *argv[] = {program, nullptr};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *name : variables)
+            unsetenv(name);
+        for (const auto &[name, value] : c.set)
+            setenv(name.c_str(), value.c_str(), 1);
+        const rv::DisplaySearch search = rv::prepareDesktop(1, argv);
+        EXPECT_EQ(search.found, c.found);
+        std::string looked;
+        for (const std::string &place : search.looked)
+            looked += (looked.empty() ? "" : "; ") + place;
+        EXPECT_EQ(looked, c.looked);
+    }
+}
+
+TEST_F(Desktop, NamesNoBusWhereNoneRunsAndKeepsOneThatIsNamed)
+{
+    char program[] = "ratingview";
+    char *argv[] = {program, nullptr};
+    for (const char *name : variables)
+        unsetenv(name);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("XDG_RUNTIME_DIR", "/nonexistent/runtime", 1); // no bus socket there
+    rv::prepareDesktop(1, argv);
+    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
+    EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), "disabled:");
+
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/somewhere/bus", 1);
+    setenv("XDG_RUNTIME_DIR", "/run/somewhere", 1);
+    rv::prepareDesktop(1, argv);
+    EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), "unix:path=/run/somewhere/bus");
+    EXPECT_STREQ(std::getenv("XDG_RUNTIME_DIR"), "/run/somewhere");
 }
 
 } // namespace

@@ -1,0 +1,258 @@
+#include "ratingview/platform/desktop.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <pwd.h>
+#include <string_view>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#ifdef RATINGVIEW_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
+namespace rv {
+
+namespace {
+
+std::optional<std::string> environment(const char *name)
+{
+    const char *value = std::getenv(name);
+    if (!value || !*value)
+        return std::nullopt;
+    return std::string(value);
+}
+
+// The value of the argument `name` ("-display", or "--display"), if given.
+std::optional<std::string> argument(int argc, char **argv, std::string_view name)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        std::string_view arg = argv[i] ? argv[i] : "";
+        if (arg.starts_with("--"))
+            arg.remove_prefix(1);
+        if (arg == name)
+            return std::string(argv[i + 1]);
+    }
+    return std::nullopt;
+}
+
+// A folder that may stand for the runtime folder: a folder of its own (not
+// a link), owned by this user, which only the user may enter. The toolkit
+// takes it as it is and only looks into it.
+bool isPrivateFolder(const std::string &path)
+{
+    struct stat info
+    {
+    };
+    return !path.empty() && ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0700;
+}
+
+bool isSocket(const std::string &path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+bool connects(const std::string &socketPath)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socketPath.size() >= sizeof address.sun_path)
+        return false;
+    socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool connected =
+        ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// Sets XDG_RUNTIME_DIR where it is unset, and returns the session's runtime
+// folder, where the session bus has its socket, if there is one.
+std::optional<std::string> chooseRuntimeFolder()
+{
+    if (auto runtime = environment("XDG_RUNTIME_DIR"))
+        return runtime;
+    const std::string own = "/run/user/" + std::to_string(::geteuid());
+    if (isPrivateFolder(own)) {
+        ::setenv("XDG_RUNTIME_DIR", own.c_str(), 0);
+        return own;
+    }
+    // No runtime folder at all: the toolkit only looks into it at start, and
+    // would make one in the temporary folder. A home folder that only the
+    // user may enter is as private; nothing is written there.
+    if (const auto home = environment("HOME"); home && isPrivateFolder(*home))
+        ::setenv("XDG_RUNTIME_DIR", home->c_str(), 0);
+    return std::nullopt;
+}
+
+// The names of the platforms the toolkit will try, in its order, each
+// without its options (what follows ':').
+std::vector<std::string> platformsToTry(int argc, char **argv)
+{
+    std::optional<std::string> named = argument(argc, argv, "-platform");
+    if (!named)
+        named = environment("QT_QPA_PLATFORM");
+    if (!named) {
+        // Wayland first in a Wayland session, X11 always.
+        if (environment("WAYLAND_DISPLAY") || environment("XDG_SESSION_TYPE") == "wayland")
+            return {"wayland", "xcb"};
+        return {"xcb", "no wayland"};
+    }
+    std::vector<std::string> names;
+    std::string_view rest = *named;
+    while (!rest.empty()) {
+        const std::string_view one = rest.substr(0, rest.find(';'));
+        rest.remove_prefix(std::min(rest.size(), one.size() + 1));
+        const std::string_view name = one.substr(0, one.find(':'));
+        if (!name.empty())
+            names.emplace_back(name);
+    }
+    return names;
+}
+
+#ifdef RATINGVIEW_HAVE_XCB
+struct XConnection
+{
+    xcb_connection_t *connection = nullptr;
+    int screen = 0;
+    ~XConnection()
+    {
+        if (connection)
+            xcb_disconnect(connection);
+    }
+};
+
+xcb_atom_t atom(xcb_connection_t *connection, const std::string &name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(name.size()), name.data()),
+        nullptr);
+    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return result;
+}
+
+std::string machineId()
+{
+    for (const char *path : {"/var/lib/dbus/machine-id", "/etc/machine-id"}) {
+        std::ifstream in(path);
+        std::string id;
+        if (in >> id && !id.empty())
+            return id;
+    }
+    return {};
+}
+
+// The address of a session bus that was started for this X display and user
+// (as D-Bus's own autolaunch does, by a selection on the display), if any.
+std::optional<std::string> busOfDisplay(xcb_connection_t *connection)
+{
+    const passwd *user = ::getpwuid(::getuid());
+    const std::string machine = machineId();
+    if (!user || machine.empty())
+        return std::nullopt;
+    const xcb_atom_t selection = atom(connection, "_DBUS_SESSION_BUS_SELECTION_" +
+                                                      std::string(user->pw_name) + "_" + machine);
+    const xcb_atom_t property = atom(connection, "_DBUS_SESSION_BUS_ADDRESS");
+    if (selection == XCB_ATOM_NONE || property == XCB_ATOM_NONE)
+        return std::nullopt;
+    xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const xcb_window_t window = owner ? owner->owner : xcb_window_t{XCB_WINDOW_NONE};
+    std::free(owner);
+    if (window == XCB_WINDOW_NONE)
+        return std::nullopt;
+    xcb_get_property_reply_t *value = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_STRING, 0, 1024),
+        nullptr);
+    std::optional<std::string> address;
+    if (value && value->format == 8 && xcb_get_property_value_length(value) > 0)
+        address.emplace(static_cast<const char *>(xcb_get_property_value(value)),
+                        static_cast<std::size_t>(xcb_get_property_value_length(value)));
+    std::free(value);
+    return address;
+}
+#endif
+
+} // namespace
+
+DisplaySearch prepareDesktop(int argc, char **argv)
+{
+    const std::optional<std::string> runtime = chooseRuntimeFolder();
+
+    DisplaySearch search;
+#ifdef RATINGVIEW_HAVE_XCB
+    XConnection x;
+#endif
+    for (const std::string &platform : platformsToTry(argc, argv)) {
+        if (platform == "xcb") {
+            std::optional<std::string> display = argument(argc, argv, "-display");
+            if (!display)
+                display = environment("DISPLAY");
+            if (!display) {
+                search.looked.push_back("DISPLAY is not set");
+                continue;
+            }
+#ifdef RATINGVIEW_HAVE_XCB
+            if (!x.connection) {
+                x.connection = xcb_connect(display->c_str(), &x.screen);
+                if (xcb_connection_has_error(x.connection)) {
+                    xcb_disconnect(x.connection);
+                    x.connection = nullptr;
+                    search.looked.push_back("the X display " + *display + " does not answer");
+                    continue;
+                }
+            }
+#endif
+            search.found = true;
+        } else if (platform == "no wayland") {
+            search.looked.push_back("WAYLAND_DISPLAY is not set");
+        } else if (platform.starts_with("wayland")) {
+            const std::optional<std::string> display = environment("WAYLAND_DISPLAY");
+            const std::string name = display.value_or("wayland-0");
+            const std::string socket =
+                name.starts_with('/') ? name : (runtime ? *runtime + "/" + name : std::string());
+            if (!socket.empty() && connects(socket)) {
+                search.found = true;
+            } else if (display) {
+                search.looked.push_back("the Wayland display " + name + " does not answer");
+            } else {
+                search.looked.push_back("WAYLAND_DISPLAY is not set");
+            }
+        } else {
+            search.found = true; // drawn without a display server
+        }
+        if (search.found)
+            break;
+    }
+    if (search.found)
+        search.looked.clear();
+
+    if (!environment("DBUS_SESSION_BUS_ADDRESS")) {
+        if (!runtime || !isSocket(*runtime + "/bus")) {
+            std::optional<std::string> address;
+#ifdef RATINGVIEW_HAVE_XCB
+            if (x.connection)
+                address = busOfDisplay(x.connection);
+#endif
+            // "disabled:" names no transport: the bus library then fails to
+            // connect instead of starting a bus of its own for the display.
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", address ? address->c_str() : "disabled:", 0);
+        }
+    }
+    return search;
+}
+
+} // namespace rv

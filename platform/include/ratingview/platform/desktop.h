@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace rv {
+
+// Where the window toolkit would look for a display, and what was there.
+struct DisplaySearch
+{
+    bool found = false;
+    // When none was found: one line for each place looked at in vain
+    // ("DISPLAY is not set", "the X display :5 does not answer").
+    std::vector<std::string> looked;
+};
+
+// Gets the session ready for the window toolkit, before it starts, and says
+// whether it will find a display. Call first thing in main(), before any
+// thread is started: it sets environment variables, only ones that are unset.
+//
+// The display is looked for as the toolkit picks its platform: those that
+// QT_QPA_PLATFORM (or the argument -platform) names, else Wayland and X11. An
+// X display (DISPLAY, or the argument -display) is tried by connecting to it,
+// a Wayland one (WAYLAND_DISPLAY) by connecting to its socket; a platform that
+// needs no display server (offscreen, vnc, linuxfb, ...) counts as found.
+//
+// The session is left as it is: where it has no runtime folder
+// (XDG_RUNTIME_DIR), the user's own one (/run/user/UID) or, failing that, a
+// home folder that only the user may enter stands for it, so that the toolkit
+// does not make one in the temporary folder. Where no session bus is named
+// (DBUS_SESSION_BUS_ADDRESS), the one in the runtime folder or the one
+// already started for the X display is used, and where there is none, the
+// bus is switched off, so that none is started for the program; accessibility
+// and the like work wherever a bus runs. Allocates; throws only
+// std::bad_alloc.
+DisplaySearch prepareDesktop(int argc, char **argv);
+
+} // namespace rv

@@ -1,0 +1,245 @@
+#!/usr/bin/env bash
+# Starts the real program where the machine around it is missing something,
+# and looks at what it does there and what it leaves behind:
+#   1. no display (no DISPLAY, no WAYLAND_DISPLAY, or a display that does not
+#      answer): a message on standard error that says so and how to name one,
+#      and status 1, not an abort;
+# then on a virtual X server (Xvfb) under a window manager (openbox):
+#   2. no session bus and no runtime folder (no DBUS_SESSION_BUS_ADDRESS, no
+#      XDG_RUNTIME_DIR), with a scratch HOME and TMPDIR: after "Exit" nothing
+#      has appeared in them, and no process the program started outlives it;
+#   3. a session bus named by DBUS_SESSION_BUS_ADDRESS: the program asks it
+#      for the accessibility bus, as before;
+#   4. a session bus started for the X display earlier (D-Bus's autolaunch):
+#      the program finds and uses that one and starts no other;
+#   5. a named pipe where the first base file should be: "Open base" shows
+#      the error box at once, and "Exit" still ends the program.
+# Each time "Exit" must end the program with status 0.
+#   session_smoke.sh PROGRAM
+set -euo pipefail
+program=$1
+for tool in Xvfb openbox xdotool xprop dbus-daemon dbus-launch dbus-monitor timeout; do
+    command -v "$tool" >/dev/null || { echo "session_smoke: $tool is missing" >&2; exit 1; }
+done
+
+patience=600 # polls of 50 ms
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0}"
+
+work=$(mktemp -d)
+started=() # pids of what this script started, ended at the end
+viewer=""
+cleanup() {
+    [[ -n "$viewer" ]] && kill "$viewer" 2>/dev/null || true
+    for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'fail "line $LINENO: $BASH_COMMAND failed"' ERR
+
+fail() {
+    echo "session_smoke: $*" >&2
+    exit 1
+}
+
+# The processes whose environment holds `tag`: what was started with it and
+# everything that those started in turn.
+processesTagged() {
+    local file pid
+    for file in /proc/[0-9]*/environ; do
+        pid=${file#/proc/}
+        pid=${pid%/environ}
+        { tr '\0' '\n' <"$file"; } 2>/dev/null | grep -qxF "RATINGVIEW_SESSION_SMOKE=$1" && echo "$pid"
+    done
+    return 0
+}
+
+# Runs the program with no display at all, or one that is not there.
+noDisplay() {
+    local name=$1 status=0
+    shift
+    echo "session_smoke: $name"
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE "$@" \
+        timeout 30 "$program" >"$work/out" 2>"$work/err" || status=$?
+    ((status == 1)) || fail "$name: status $status, not 1: $(cat "$work/err")"
+    grep -q "no display found" "$work/err" || fail "$name: standard error says: $(cat "$work/err")"
+    grep -q "DISPLAY=:0 ratingview" "$work/err" || fail "$name: no word of how to name one: $(cat "$work/err")"
+}
+noDisplay "no display"
+grep -q "DISPLAY is not set; WAYLAND_DISPLAY is not set" "$work/err" ||
+    fail "no display: does not say what was looked for: $(cat "$work/err")"
+noDisplay "a display that does not answer" DISPLAY=:4095
+grep -q "the X display :4095 does not answer" "$work/err" ||
+    fail "a display that does not answer: $(cat "$work/err")"
+noDisplay "a Wayland display that does not answer" WAYLAND_DISPLAY="$work/no-such-socket"
+
+# The server picks a free display and writes its number to fd 3.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+started+=($!)
+exec 3>&-
+for _ in $(seq "$patience"); do
+    [[ -s "$work/display" ]] && break
+    sleep 0.05
+done
+[[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(cat "$work/display")"
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+
+mkdir -m 700 "$work/wm"
+HOME="$work/wm" XDG_CONFIG_HOME="$work/wm/config" openbox >"$work/openbox.log" 2>&1 &
+started+=($!)
+for _ in $(seq "$patience"); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.05
+done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" ||
+    fail "openbox did not start: $(cat "$work/openbox.log")"
+
+windowsOf() {
+    xdotool search --all --onlyvisible --pid "$1" 2>/dev/null || true
+}
+
+waitForWindowCount() {
+    for _ in $(seq "$patience"); do
+        (($(windowsOf "$1" | grep -c .) == $2)) && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+click() {
+    xdotool mousemove --window "$1" "$2" "$3"
+    sleep 0.1
+    xdotool click 1
+}
+
+# Starts the program in a fresh home and temporary folder, with no session
+# bus or runtime folder but what `env` arguments give it, tagged `name`.
+start() {
+    local home="$work/$name/home" tmp="$work/$name/tmp"
+    mkdir -p "$work/$name" "$tmp"
+    mkdir -m 700 "$home"
+    env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR HOME="$home" TMPDIR="$tmp" \
+        RATINGVIEW_SESSION_SMOKE="$work/$name" RATINGVIEW_DRIVE_C="$work/$name/drive-c" "$@" \
+        "$program" >"$work/$name/log" 2>&1 &
+    viewer=$!
+    for _ in $(seq "$patience"); do
+        window=$(windowsOf "$viewer" | head -n 1)
+        [[ -n "$window" ]] && break
+        kill -0 "$viewer" 2>/dev/null || fail "$name: the program ended: $(cat "$work/$name/log")"
+        sleep 0.05
+    done
+    [[ -n "$window" ]] || fail "$name: the window did not appear"
+    xdotool windowactivate --sync "$window"
+    sleep 0.5 # let it settle and finish starting
+}
+
+# "Exit" lies at 528,88 and is 89 x 33 pixels.
+exitAndCheck() {
+    click "$window" 572 104
+    local status=0
+    for _ in $(seq "$patience"); do
+        kill -0 "$viewer" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -0 "$viewer" 2>/dev/null && fail "$name: the program did not end on Exit"
+    wait "$viewer" || status=$?
+    viewer=""
+    ((status == 0)) || fail "$name: the program ended with status $status: $(cat "$work/$name/log")"
+    # Whatever the program started has its tag; give it a moment to go.
+    local left=""
+    for _ in $(seq 20); do
+        left=$(processesTagged "$work/$name")
+        [[ -z "$left" ]] && break
+        sleep 0.05
+    done
+    [[ -z "$left" ]] || fail "$name: left running after Exit: $(ps -o pid,args -p "${left//$'\n'/,}")"
+}
+
+# A private session bus of this script's, at `socket`, whose messages all
+# may be watched; it starts nothing of its own.
+busConfig() {
+    cat >"$work/$1.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$work/$1.socket</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+}
+
+# Waits for the program's accessibility bridge to ask the bus watched into
+# `log` for the accessibility bus.
+waitForAccessibility() {
+    for _ in $(seq "$patience"); do
+        grep -q "org.a11y.Bus" "$1" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+name="no bus"
+echo "session_smoke: $name"
+start
+grep -q "QStandardPaths" "$work/$name/log" && fail "$name: the toolkit warned: $(cat "$work/$name/log")"
+exitAndCheck
+made=$(find "$work/$name/home" "$work/$name/tmp" -mindepth 1)
+[[ -z "$made" ]] || fail "$name: the program made $made"
+[[ -z "$(processesTagged "$work/$name")" ]]
+
+name="bus named"
+echo "session_smoke: $name"
+busConfig named
+dbus-daemon --config-file="$work/named.conf" --nofork --nopidfile >"$work/named.log" 2>&1 &
+started+=($!)
+for _ in $(seq "$patience"); do [[ -S "$work/named.socket" ]] && break; sleep 0.05; done
+address="unix:path=$work/named.socket"
+dbus-monitor --address "$address" >"$work/named.monitor" 2>&1 &
+started+=($!)
+sleep 0.3
+start DBUS_SESSION_BUS_ADDRESS="$address"
+waitForAccessibility "$work/named.monitor" ||
+    fail "$name: the program did not ask the bus for accessibility: $(cat "$work/named.monitor")"
+exitAndCheck
+
+name="bus of the display"
+echo "session_smoke: $name"
+busConfig display
+mkdir -m 700 "$work/launcher"
+machine=$(cat /var/lib/dbus/machine-id 2>/dev/null || cat /etc/machine-id)
+HOME="$work/launcher" RATINGVIEW_SESSION_SMOKE="$work/launcher" \
+    dbus-launch --autolaunch="$machine" --config-file="$work/display.conf" --sh-syntax \
+    >"$work/launcher.env"
+for pid in $(processesTagged "$work/launcher"); do started+=("$pid"); done
+dbus-monitor --address "unix:path=$work/display.socket" >"$work/display.monitor" 2>&1 &
+started+=($!)
+sleep 0.3
+start
+waitForAccessibility "$work/display.monitor" ||
+    fail "$name: the program did not use the display's bus: $(cat "$work/display.monitor")"
+exitAndCheck
+[[ -z "$(find "$work/$name/home" "$work/$name/tmp" -mindepth 1)" ]] ||
+    fail "$name: the program made $(find "$work/$name/home" "$work/$name/tmp" -mindepth 1)"
+
+name="named pipe"
+echo "session_smoke: $name"
+mkdir -p "$work/$name/drive-c/Varnoquist"
+mkfifo "$work/$name/drive-c/Varnoquist/loz.lxz"
+: >"$work/$name/drive-c/Varnoquist/tix.lxz"
+start
+# "Open base" lies at 0,88 and is 81 x 33 pixels.
+click "$window" 40 104
+waitForWindowCount "$viewer" 2 || fail "$name: no error box after Open base"
+box=$(windowsOf "$viewer" | grep -v "^$window$" | head -n 1)
+xdotool windowactivate --sync "$box" key Return
+waitForWindowCount "$viewer" 1 || fail "$name: Enter did not close the box"
+exitAndCheck
+echo "session_smoke: passed"
