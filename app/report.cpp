@@ -2,6 +2,7 @@
 
 #include "ratingview/base/reader.h"
 #include "ratingview/platform/drive.h"
+#include "ratingview/platform/localetext.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -29,11 +30,16 @@ QString whereDriveCIs()
         .arg(folder, setting);
 }
 
+// The system's descriptions come in the locale's character set, which need not
+// be UTF-8 (Windows-1251 under ru_RU.CP1251).
+QString fromSystem(const std::string &text)
+{
+    return QString::fromStdU16String(fromLocaleText(text));
+}
+
 QString numbered(const std::error_code &code)
 {
-    return QStringLiteral("Error %1: %2")
-        .arg(code.value())
-        .arg(QString::fromLocal8Bit(code.message()));
+    return QStringLiteral("Error %1: %2").arg(code.value()).arg(fromSystem(code.message()));
 }
 
 } // namespace
@@ -68,11 +74,10 @@ QString describeError(const std::exception &error)
         return text;
     }
     if (const auto *system = dynamic_cast<const std::system_error *>(&error))
-        return numbered(system->code()) + QStringLiteral("\n") +
-               QString::fromLocal8Bit(system->what());
+        return numbered(system->code()) + QStringLiteral("\n") + fromSystem(system->what());
     if (dynamic_cast<const std::bad_alloc *>(&error))
         return numbered(std::make_error_code(std::errc::not_enough_memory));
-    return QStringLiteral("Error: ") + QString::fromLocal8Bit(error.what());
+    return QStringLiteral("Error: ") + fromSystem(error.what());
 }
 
 void reportNoDisplay(const std::vector<std::string> &looked)

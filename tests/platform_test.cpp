@@ -1,15 +1,20 @@
 #include "ratingview/platform/cp1251.h"
 #include "ratingview/platform/desktop.h"
 #include "ratingview/platform/drive.h"
+#include "ratingview/platform/localetext.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <iconv.h>
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -203,6 +208,78 @@ TEST_F(Desktop, NamesNoBusWhereNoneRunsAndKeepsOneThatIsNamed)
     rv::prepareDesktop(1, argv);
     EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), "unix:path=/run/somewhere/bus");
     EXPECT_STREQ(std::getenv("XDG_RUNTIME_DIR"), "/run/somewhere");
+}
+
+// The Windows-1251 locale of a Russian Windows, made for these tests in a
+// folder of their own (LOCPATH), since systems seldom have it built.
+class LocaleText : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        folder_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                            ("ratingview-locale-" + std::to_string(::getpid())));
+        std::filesystem::create_directories(*folder_);
+        const std::string command = "localedef -i ru_RU -f CP1251 '" +
+                                    (*folder_ / "ru_RU.CP1251").string() + "' >/dev/null 2>&1";
+        built_ = std::system(command.c_str()) == 0;
+    }
+    static void TearDownTestSuite()
+    {
+        std::filesystem::remove_all(*folder_);
+        delete folder_;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(built_) << "localedef could not build ru_RU.CP1251 (package locales)";
+        setenv("LOCPATH", folder_->c_str(), 1);
+    }
+    void TearDown() override
+    {
+        std::setlocale(LC_ALL, "C");
+        unsetenv("LOCPATH");
+    }
+    static inline std::filesystem::path *folder_ = nullptr;
+    static inline bool built_ = false;
+};
+
+TEST_F(LocaleText, DecodesInTheLocalesCharacterSet)
+{
+    struct Case
+    {
+        const char *name;
+        const char *locale;
+        std::string_view bytes;
+        std::u16string_view text;
+    };
+    const Case cases[] = {
+        {"ASCII in the C locale", "C", "No such file", u"No such file"},
+        {"UTF-8", "C.UTF-8", "\xD0\x9D\xD0\xB5\xD1\x82 \xE2\x84\x96", u"\u041D\u0435\u0442 \u2116"},
+        {"a broken UTF-8 sequence", "C.UTF-8", "a\xD0 b\xFF", u"a\uFFFD b\uFFFD"},
+        {"Windows-1251", "ru_RU.CP1251", "\xCD\xE5\xF2 \xB9 \xA8\xB8",
+         u"\u041D\u0435\u0442 \u2116 \u0401\u0451"},
+        {"the one byte Windows-1251 leaves undefined", "ru_RU.CP1251", "a\x98z", u"a\uFFFDz"},
+        {"nothing", "ru_RU.CP1251", "", u""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(std::setlocale(LC_ALL, c.locale), nullptr) << c.locale;
+        EXPECT_EQ(rv::fromLocaleText(c.bytes), c.text);
+    }
+}
+
+// What the error box shows: the system's own description, in Russian under
+// a Russian Windows-1251 locale, comes out as Cyrillic letters.
+TEST_F(LocaleText, SystemErrorDescriptionUnderWindows1251)
+{
+    ASSERT_NE(std::setlocale(LC_ALL, "ru_RU.CP1251"), nullptr);
+    const std::string description = std::generic_category().message(ENOENT);
+    ASSERT_NE(description, "No such file or directory")
+        << "no Russian messages of the C library (package libc-l10n)";
+    EXPECT_EQ(rv::fromLocaleText(description),
+              u"\u041D\u0435\u0442 \u0442\u0430\u043A\u043E\u0433\u043E "
+              u"\u0444\u0430\u0439\u043B\u0430 \u0438\u043B\u0438 "
+              u"\u043A\u0430\u0442\u0430\u043B\u043E\u0433\u0430");
 }
 
 } // namespace
