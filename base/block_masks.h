@@ -17,6 +17,7 @@ struct BlockMasks
     std::uint64_t digits;
     std::uint64_t blanks; // space, tab, CR, LF
     std::uint64_t lineFeeds;
+    std::uint64_t carriageReturns;
     std::uint64_t commas;
 };
 
@@ -24,15 +25,17 @@ struct BlockMasks
 // processor.
 inline BlockMasks classifyBlockPortable(const unsigned char *p) noexcept
 {
-    BlockMasks masks{0, 0, 0, 0};
+    BlockMasks masks{0, 0, 0, 0, 0};
     for (unsigned k = 0; k < 8; ++k) {
         const std::uint64_t word = words::loadLittle64(p + 8 * k);
         const std::uint64_t lineFeed = words::bytesEqual(word, '\n');
-        const std::uint64_t blank = lineFeed | words::bytesEqual(word, '\r') |
-                                    words::bytesEqual(word, ' ') | words::bytesEqual(word, '\t');
+        const std::uint64_t carriageReturn = words::bytesEqual(word, '\r');
+        const std::uint64_t blank = lineFeed | carriageReturn | words::bytesEqual(word, ' ') |
+                                    words::bytesEqual(word, '\t');
         masks.digits |= words::gatherTopBits(words::digitBytes(word)) << (8 * k);
         masks.blanks |= words::gatherTopBits(blank) << (8 * k);
         masks.lineFeeds |= words::gatherTopBits(lineFeed) << (8 * k);
+        masks.carriageReturns |= words::gatherTopBits(carriageReturn) << (8 * k);
         masks.commas |= words::gatherTopBits(words::bytesEqual(word, ',')) << (8 * k);
     }
     return masks;
@@ -43,12 +46,13 @@ inline BlockMasks classifyBlockPortable(const unsigned char *p) noexcept
 // sixteen bytes per instruction.
 inline BlockMasks classifyBlockSse2(const unsigned char *p) noexcept
 {
-    BlockMasks masks{0, 0, 0, 0};
+    BlockMasks masks{0, 0, 0, 0, 0};
     for (unsigned k = 0; k < 4; ++k) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
         const __m128i lineFeed = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
+        const __m128i carriageReturn = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'));
         const __m128i blank =
-            _mm_or_si128(_mm_or_si128(lineFeed, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))),
+            _mm_or_si128(_mm_or_si128(lineFeed, carriageReturn),
                          _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))));
         // A digit is a byte whose distance above '0' is at most 9, unsigned.
@@ -62,6 +66,7 @@ inline BlockMasks classifyBlockSse2(const unsigned char *p) noexcept
         masks.digits |= bits(digit) << shift;
         masks.blanks |= bits(blank) << shift;
         masks.lineFeeds |= bits(lineFeed) << shift;
+        masks.carriageReturns |= bits(carriageReturn) << shift;
         masks.commas |= bits(comma) << shift;
     }
     return masks;

@@ -40,7 +40,6 @@ bool decodeBlock(const unsigned char *p, char16_t *&out, unsigned key, Run &run,
     const BlockMasks masks = classifyBlock(p);
     const std::uint64_t digits = masks.digits;
     const std::uint64_t blanks = masks.blanks;
-    std::uint64_t lineFeeds = masks.lineFeeds;
     if ((digits | blanks) != ~std::uint64_t{0})
         return false; // a comma, a sign or a bad byte
     if ((digits & (digits << 1) & (digits << 2) & (digits << 3)) != 0)
@@ -78,11 +77,18 @@ bool decodeBlock(const unsigned char *p, char16_t *&out, unsigned key, Run &run,
         return false; // a code out of range: the caller reports it
     run.fields += static_cast<std::size_t>(o - out);
     out = o;
-    lineFeeds &= done;
-    run.lineFeeds += static_cast<std::size_t>(std::popcount(lineFeeds));
-    if (lineFeeds != 0)
-        run.lastLineFeed = p + 63 - std::countl_zero(lineFeeds);
+    // Every CR ends a line, and every LF but one right after a CR, also the
+    // CR that ended the block before.
+    const std::uint64_t carriageReturns = masks.carriageReturns & done;
+    const std::uint64_t breaks = (masks.lineFeeds & done) | carriageReturns;
+    const std::uint64_t lineEnds =
+        carriageReturns |
+        (masks.lineFeeds & done & ~(carriageReturns << 1 | std::uint64_t{run.afterCarriageReturn}));
+    run.lineEnds += static_cast<std::size_t>(std::popcount(lineEnds));
+    if (breaks != 0)
+        run.lastBreak = p + 63 - std::countl_zero(breaks);
     run.afterComma = false;
+    run.afterCarriageReturn = next[-1] == '\r';
     return true;
 }
 
@@ -110,17 +116,18 @@ const unsigned char *decodeFieldByField(const unsigned char *p, const unsigned c
         // At most three digits and twelve separators: still inside the 16
         // bytes kept from `end`.
         const unsigned char *const blankLimit = q + 12;
-        std::size_t lineFeeds = 0;
-        const unsigned char *lastLineFeed = run.lastLineFeed;
+        std::size_t lineEnds = 0;
+        const unsigned char *lastBreak = run.lastBreak;
+        bool afterCarriageReturn = false; // (a digit comes before the separators)
         unsigned commas = 0;
         for (;;) {
             const unsigned kind = separatorKinds[*q];
             if (kind == notSeparator)
                 break;
-            if (kind == lineFeed) {
-                ++lineFeeds;
-                lastLineFeed = q;
-            }
+            lineEnds += endsLine(kind, afterCarriageReturn);
+            if (kind == lineFeed || kind == carriageReturn)
+                lastBreak = q;
+            afterCarriageReturn = kind == carriageReturn;
             commas += kind == comma;
             if (++q == blankLimit)
                 return p; // a long run of blanks: the caller takes it
@@ -129,9 +136,10 @@ const unsigned char *decodeFieldByField(const unsigned char *p, const unsigned c
             break; // a bad byte right after the digits, or an empty field
         *out++ = fromCp1251(static_cast<unsigned char>(code));
         ++run.fields;
-        run.lineFeeds += lineFeeds;
-        run.lastLineFeed = lastLineFeed;
+        run.lineEnds += lineEnds;
+        run.lastBreak = lastBreak;
         run.afterComma = commas != 0;
+        run.afterCarriageReturn = afterCarriageReturn;
         p = q;
     }
     return p;

@@ -15,17 +15,25 @@ constexpr bool isDigit(unsigned char byte) noexcept
 }
 
 // What a separator byte does: ends the field before it, and for the
-// bookkeeping, whether it ends a line or is the one comma allowed between two
-// fields. notSeparator for every other byte (a field starts there).
-enum SeparatorKind : unsigned char { notSeparator, blank, lineFeed, comma };
+// bookkeeping, whether it may end a line or is the one comma allowed between
+// two fields. notSeparator for every other byte (a field starts there).
+enum SeparatorKind : unsigned char { notSeparator, blank, lineFeed, carriageReturn, comma };
 
 constexpr std::array<unsigned char, 256> makeSeparatorKinds()
 {
     std::array<unsigned char, 256> kinds{};
-    kinds[' '] = kinds['\t'] = kinds['\r'] = blank;
+    kinds[' '] = kinds['\t'] = blank;
     kinds['\n'] = lineFeed;
+    kinds['\r'] = carriageReturn;
     kinds[','] = comma;
     return kinds;
+}
+
+// Lines end where the viewing box ends them: at CR LF, a lone CR or a lone
+// LF. So every CR ends a line, and a LF ends one unless a CR came just before.
+constexpr bool endsLine(unsigned kind, bool afterCarriageReturn) noexcept
+{
+    return kind == carriageReturn || (kind == lineFeed && !afterCarriageReturn);
 }
 
 inline constexpr std::array<unsigned char, 256> separatorKinds = makeSeparatorKinds();
@@ -34,9 +42,10 @@ inline constexpr std::array<unsigned char, 256> separatorKinds = makeSeparatorKi
 struct Run
 {
     std::size_t fields = 0;
-    std::size_t lineFeeds = 0;
-    const unsigned char *lastLineFeed = nullptr;
-    bool afterComma = false; // the separators after the last field held a comma
+    std::size_t lineEnds = 0;
+    const unsigned char *lastBreak = nullptr; // the last CR or LF, after which a line starts
+    bool afterComma = false;                  // the separators after the last field held a comma
+    bool afterCarriageReturn = false;         // the run stopped just after a CR
 };
 
 // Decodes the run of common fields from p, a field's first byte, writing one

@@ -220,10 +220,11 @@ void FieldDecoder::decodeSplit(const unsigned char *bytes, std::size_t size, std
     if (!crew_)
         crew_ = std::make_unique<pool::Crew>();
     if (split::decodeLines(middle, tail, static_cast<unsigned>(key_), text, lines, *crew_)) {
-        line_ += lines.lineFeeds;
+        line_ += lines.lineEnds;
         if (lines.anyField)
             phase_ = Phase::AfterField;
         lineStart_ = offsetOf(tail);
+        afterCarriageReturn_ = false; // the lines end with a LF
     } else {
         decodeInOrder(middle, static_cast<std::size_t>(tail - middle), offsetOf(middle), text);
         if (fault_)
@@ -249,13 +250,16 @@ std::size_t FieldDecoder::decodeBytes(const unsigned char *p, std::size_t size,
         case Phase::AfterField:
         case Phase::AfterComma:
             if (isBlank(byte)) {
-                if (byte == '\n') {
+                const unsigned kind = fields::separatorKinds[byte];
+                if (fields::endsLine(kind, afterCarriageReturn_))
                     ++line_;
+                if (kind == fields::lineFeed || kind == fields::carriageReturn)
                     lineStart_ = offset + i + 1;
-                }
+                afterCarriageReturn_ = kind == fields::carriageReturn;
                 ++i;
                 continue;
             }
+            afterCarriageReturn_ = false; // a comma or a field comes
             if (byte == ',') {
                 if (phase_ != Phase::AfterField) {
                     // An empty field: this comma follows no field.
@@ -276,9 +280,10 @@ std::size_t FieldDecoder::decodeBytes(const unsigned char *p, std::size_t size,
                     // The run stopped after a field and blanks, or after its
                     // separators at the first byte of the next field.
                     phase_ = run.afterComma ? Phase::AfterComma : Phase::AfterField;
-                    line_ += run.lineFeeds;
-                    if (run.lastLineFeed)
-                        lineStart_ = offset + static_cast<std::uint64_t>(run.lastLineFeed - p) + 1;
+                    line_ += run.lineEnds;
+                    if (run.lastBreak)
+                        lineStart_ = offset + static_cast<std::uint64_t>(run.lastBreak - p) + 1;
+                    afterCarriageReturn_ = run.afterCarriageReturn;
                     i = static_cast<std::size_t>(stop - p);
                     continue;
                 }

@@ -17,7 +17,6 @@ namespace rv::split {
 namespace {
 
 using fields::comma;
-using fields::lineFeed;
 using fields::notSeparator;
 using fields::separatorKinds;
 
@@ -33,7 +32,7 @@ struct Part
     char16_t *out;            // room for `fields` characters
     std::size_t fields = 0;   // as countFields() counts them
     std::size_t written = 0;
-    std::size_t lineFeeds = 0;
+    std::size_t lineEnds = 0;
     bool ok = false;
 };
 
@@ -44,7 +43,8 @@ void decodePart(Part &part, unsigned key) noexcept
     const unsigned char *p = part.begin;
     const unsigned char *const end = part.end;
     char16_t *out = part.out;
-    std::size_t lineFeeds = 0;
+    std::size_t lineEnds = 0;
+    bool afterCarriageReturn = false; // (the part starts after a LF)
     bool sawField = false;
     bool pendingComma = false;
     for (;;) {
@@ -52,8 +52,8 @@ void decodePart(Part &part, unsigned key) noexcept
             const unsigned kind = separatorKinds[*p];
             if (kind == notSeparator)
                 break;
-            if (kind == lineFeed)
-                ++lineFeeds;
+            lineEnds += fields::endsLine(kind, afterCarriageReturn);
+            afterCarriageReturn = kind == fields::carriageReturn;
             if (kind == comma) {
                 if (!sawField || pendingComma)
                     return;
@@ -69,7 +69,8 @@ void decodePart(Part &part, unsigned key) noexcept
         // here was counted, so it stays within the part's room.)
         if (stop != p) {
             p = stop;
-            lineFeeds += run.lineFeeds;
+            lineEnds += run.lineEnds;
+            afterCarriageReturn = run.afterCarriageReturn;
             sawField = true;
             pendingComma = run.afterComma;
             continue;
@@ -85,11 +86,12 @@ void decodePart(Part &part, unsigned key) noexcept
         *out++ = fromCp1251(static_cast<unsigned char>(value ^ key));
         sawField = true;
         pendingComma = false;
+        afterCarriageReturn = false;
     }
     if (pendingComma)
         return;
     part.written = static_cast<std::size_t>(out - part.out);
-    part.lineFeeds = lineFeeds;
+    part.lineEnds = lineEnds;
     part.ok = true;
 }
 
@@ -166,7 +168,7 @@ bool decodeLines(const unsigned char *begin, const unsigned char *end, unsigned 
         return false;
     }
     for (const Part &part : parts) {
-        lines.lineFeeds += part.lineFeeds;
+        lines.lineEnds += part.lineEnds;
         lines.anyField = lines.anyField || part.written != 0;
     }
     return true;

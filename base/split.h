@@ -16,7 +16,7 @@ bool worthSplitting(std::size_t size) noexcept;
 // What the lines held, for the caller's line count and phase.
 struct Lines
 {
-    std::size_t lineFeeds = 0;
+    std::size_t lineEnds = 0;
     bool anyField = false;
 };
 

@@ -227,6 +227,13 @@ const BadCase badCases[] = {
      "70",
      std::errc::invalid_argument, 1, 1, "\\xEF\\xBB\\xBF70", u""},
     {"NUL byte", "70\r\n\0"sv, std::errc::invalid_argument, 2, 1, "\\x00", u"A"},
+    {"lines ended by lone CRs", "70\r101\r7a0\r", std::errc::invalid_argument, 3, 1, "7a0", u"Ab"},
+    {"lines ended by lone LFs", "70\n101\n  7a0\n", std::errc::invalid_argument, 3, 3, "7a0",
+     u"Ab"},
+    {"LF then CR ends two lines", "70\n\r7a0", std::errc::invalid_argument, 3, 1, "7a0", u"A"},
+    {"CR LF, lone CR and lone LF mixed", "70\r\n101\r70\n\n\r 7x0", std::errc::invalid_argument, 6,
+     2, "7x0", u"AbA"},
+    {"empty field after lone CRs", "70\r\r,,101", std::errc::invalid_argument, 3, 2, ",", u"A"},
     {"long digit run is cut short", "70\r\n99999999999999999999999999999999999999999999999999",
      std::errc::result_out_of_range, 2, 1, "999999999999999999999999...", u"A"},
 };
@@ -441,16 +448,21 @@ TEST_F(ReadBase, NoThreadOutlivesTheRead)
 
 TEST_F(ReadBase, FaultPositionAcrossReadBuffers)
 {
-    std::string contents;
-    for (int i = 0; i < 300'000; ++i)
-        contents += "70\r\n";
-    contents += "70x\r\n";
-    rv::fixture::writeFile(first(), contents);
-    rv::fixture::writeFile(second(), "");
-    const rv::BaseError error =
-        expectError(std::errc::invalid_argument, rv::firstBaseFile, first());
-    ASSERT_TRUE(error.position());
-    EXPECT_EQ(*error.position(), (rv::DataPosition{300'001, 1, "70x"}));
+    // Larger than the reader's buffer, and split between threads where the
+    // lines end with LFs; lines counted as the viewing box counts them.
+    for (const std::string lineEnd : {"\r\n", "\r", "\n"}) {
+        SCOPED_TRACE(rv::printableBytes(lineEnd));
+        std::string contents;
+        for (int i = 0; i < 2'500'000; ++i)
+            contents += "70" + lineEnd;
+        contents += "70x" + lineEnd;
+        rv::fixture::writeFile(first(), contents);
+        rv::fixture::writeFile(second(), "");
+        const rv::BaseError error =
+            expectError(std::errc::invalid_argument, rv::firstBaseFile, first());
+        ASSERT_TRUE(error.position());
+        EXPECT_EQ(*error.position(), (rv::DataPosition{2'500'001, 1, "70x"}));
+    }
 }
 
 TEST_F(ReadBase, MissingFiles)

@@ -15,7 +15,7 @@ using Block = std::array<unsigned char, 64>;
 
 rv::BlockMasks classifyByteByByte(const Block &block)
 {
-    rv::BlockMasks masks{0, 0, 0, 0};
+    rv::BlockMasks masks{0, 0, 0, 0, 0};
     for (unsigned i = 0; i < 64; ++i) {
         const unsigned char byte = block[i];
         const std::uint64_t bit = std::uint64_t{1} << i;
@@ -25,6 +25,8 @@ rv::BlockMasks classifyByteByByte(const Block &block)
             masks.blanks |= bit;
         if (byte == '\n')
             masks.lineFeeds |= bit;
+        if (byte == '\r')
+            masks.carriageReturns |= bit;
         if (byte == ',')
             masks.commas |= bit;
     }
@@ -51,6 +53,8 @@ void expectAsByteByByte(const Classifier &classifier, const Block &block)
     EXPECT_EQ(masks.digits, expected.digits) << classifier.name << ": digits";
     EXPECT_EQ(masks.blanks, expected.blanks) << classifier.name << ": blanks";
     EXPECT_EQ(masks.lineFeeds, expected.lineFeeds) << classifier.name << ": line feeds";
+    EXPECT_EQ(masks.carriageReturns, expected.carriageReturns)
+        << classifier.name << ": carriage returns";
     EXPECT_EQ(masks.commas, expected.commas) << classifier.name << ": commas";
 }
 

@@ -85,6 +85,13 @@ std::errc codeOf(std::string_view field, int key, unsigned char &code)
     return {};
 }
 
+// Whether the byte at i ends a line, as the viewing box counts lines: CR LF,
+// a lone CR and a lone LF each end one.
+bool endsLine(std::string_view file, std::size_t i)
+{
+    return file[i] == '\r' || (file[i] == '\n' && (i == 0 || file[i - 1] != '\r'));
+}
+
 // The plain reading of a base file, the whole file at once.
 Reading readPlainly(std::string_view file, int key)
 {
@@ -104,10 +111,10 @@ Reading readPlainly(std::string_view file, int key)
     std::size_t i = 0;
     for (;;) {
         while (i < file.size() && isBlank(static_cast<unsigned char>(file[i]))) {
-            if (file[i] == '\n') {
+            if (endsLine(file, i))
                 ++line;
+            if (file[i] == '\r' || file[i] == '\n')
                 lineStart = i + 1;
-            }
             ++i;
         }
         if (i == file.size()) {
@@ -147,23 +154,21 @@ Reading readPlainly(std::string_view file, int key)
     }
 }
 
-// The offset in `file` of a 1-based line and column, or npos when that place
-// lies outside the file or past the end of its line.
+// The offset in `file` of a 1-based line and column, or npos when no byte of
+// the file lies there.
 std::size_t offsetOf(std::string_view file, std::uint64_t line, std::uint64_t column)
 {
-    std::size_t start = 0;
-    for (std::uint64_t l = 1; l < line; ++l) {
-        start = file.find('\n', start);
-        if (start == std::string_view::npos)
-            return std::string_view::npos;
-        ++start;
+    std::uint64_t atLine = 1;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        if (atLine == line && i - lineStart + 1 == column)
+            return i;
+        if (endsLine(file, i))
+            ++atLine;
+        if (file[i] == '\r' || file[i] == '\n')
+            lineStart = i + 1;
     }
-    if (column == 0)
-        return std::string_view::npos;
-    const std::size_t at = start + column - 1;
-    if (at >= file.size() || file.find('\n', start) < at)
-        return std::string_view::npos;
-    return at;
+    return std::string_view::npos;
 }
 
 [[noreturn]] void disagree(const char *how, const char *what)

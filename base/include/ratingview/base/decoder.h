@@ -83,9 +83,10 @@ private:
     int key_;
     DecodeMethod method_;
     Phase phase_ = Phase::Start;
-    std::uint64_t offset_ = 0;    // file offset of the next piece
-    std::uint64_t line_ = 1;      // line of the next byte
-    std::uint64_t lineStart_ = 0; // file offset where that line starts
+    std::uint64_t offset_ = 0;         // file offset of the next piece
+    std::uint64_t line_ = 1;           // line of the next byte
+    std::uint64_t lineStart_ = 0;      // file offset where that line starts
+    bool afterCarriageReturn_ = false; // the last byte was a CR: a LF now ends no line
     std::uint64_t commaLine_ = 0;
     std::uint64_t commaColumn_ = 0;
 

@@ -19,7 +19,7 @@ inline constexpr std::string_view secondBaseFile = "C:\\Varnoquist\\tix.lxz";
 // file and see it.
 struct DataPosition
 {
-    std::uint64_t line = 0;   // 1-based; a line ends at LF
+    std::uint64_t line = 0;   // 1-based; a line ends at CR LF, a lone CR or a lone LF
     std::uint64_t column = 0; // 1-based, in bytes from the start of the line
     std::string found;        // the field as it stands there, non-printable bytes as \xHH
 
