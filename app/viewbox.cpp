@@ -1,0 +1,1963 @@
+#include "viewbox.h"
+
+#include "viewboxaccessible.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QStyleHints>
+#include <QTextBoundaryFinder>
+#include <QTextLine>
+#include <QWheelEvent>
+#include <QtMath>
+
+#include <algorithm>
+#include <limits>
+
+namespace rv {
+
+namespace {
+
+// A line longer than this is laid out in windows of `segmentUnits`, each
+// wrapped on its own, so that no keystroke lays out more than a few
+// thousand units. Lines of a real list are a hundred units or so.
+constexpr TextStore::Position wholeLineUnits = 8192;
+constexpr TextStore::Position segmentUnits = 4096;
+// Laid-out windows kept: the lines in view, the caret's and a few more.
+constexpr std::size_t cachedLayouts = 16;
+// The most text an event or a query for assistive tools or input methods
+// carries; the list itself can be a hundred megabytes.
+constexpr TextStore::Position reportedUnits = 65536;
+// A selection copied to the X11 primary selection at once; a longer one is
+// read when some program asks for it.
+constexpr TextStore::Position eagerSelectionUnits = 1 << 20;
+
+std::u16string_view units(const QString &text)
+{
+    return {reinterpret_cast<const char16_t *>(text.constData()),
+            static_cast<std::size_t>(text.size())};
+}
+
+bool isSpace(char16_t unit)
+{
+    return QChar(unit).isSpace();
+}
+
+// The characters a text cursor treats as words of their own.
+bool isWordSeparator(char16_t unit)
+{
+    switch (unit) {
+    case u'.':
+    case u',':
+    case u'?':
+    case u'!':
+    case u'@':
+    case u'#':
+    case u'$':
+    case u':':
+    case u';':
+    case u'-':
+    case u'<':
+    case u'>':
+    case u'[':
+    case u']':
+    case u'(':
+    case u')':
+    case u'{':
+    case u'}':
+    case u'=':
+    case u'/':
+    case u'+':
+    case u'%':
+    case u'&':
+    case u'^':
+    case u'*':
+    case u'\'':
+    case u'"':
+    case u'`':
+    case u'~':
+    case u'|':
+    case u'\\':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Typed and pasted text takes every paragraph break a text document knows
+// as a line break; the store folds CR LF and lone CR itself.
+QString withLineBreaks(QString text)
+{
+    for (QChar &unit : text)
+        if (unit == QChar::ParagraphSeparator || unit.unicode() == 0xfdd0 ||
+            unit.unicode() == 0xfdd1)
+            unit = QLatin1Char('\n');
+    return text;
+}
+
+// What a plain text box hands the clipboard: line and paragraph separators
+// as line breaks and no-break spaces as spaces.
+QString forClipboard(QString text)
+{
+    for (QChar &unit : text) {
+        if (unit == QChar::LineSeparator || unit == QChar::ParagraphSeparator)
+            unit = QLatin1Char('\n');
+        else if (unit == QChar::Nbsp)
+            unit = QLatin1Char(' ');
+    }
+    return text;
+}
+
+// The keys a text box keeps from the window's shortcuts.
+bool isCommonTextEditShortcut(const QKeyEvent *key)
+{
+    if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::ShiftModifier ||
+        key->modifiers() == Qt::KeypadModifier) {
+        if (key->key() < Qt::Key_Escape)
+            return true;
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Delete:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Backspace:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Tab:
+            return true;
+        default:
+            return false;
+        }
+    }
+    for (const QKeySequence::StandardKey standard :
+         {QKeySequence::Copy, QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Redo,
+          QKeySequence::Undo, QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord,
+          QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
+          QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord,
+          QKeySequence::SelectStartOfLine, QKeySequence::SelectEndOfLine,
+          QKeySequence::SelectStartOfBlock, QKeySequence::SelectEndOfBlock,
+          QKeySequence::SelectStartOfDocument, QKeySequence::SelectEndOfDocument,
+          QKeySequence::SelectAll})
+        if (key->matches(standard))
+            return true;
+    return false;
+}
+
+// Typed text a text box takes: printable characters and format characters,
+// not control characters or Ctrl with a letter.
+bool isAcceptableInput(const QKeyEvent *event)
+{
+    const QString text = event->text();
+    if (text.isEmpty())
+        return false;
+    const QChar first = text.front();
+    if (first.category() == QChar::Other_Format)
+        return true;
+    if (event->modifiers() == Qt::ControlModifier ||
+        event->modifiers() == (Qt::ShiftModifier | Qt::ControlModifier))
+        return false;
+    if (first.isPrint() || first.category() == QChar::Other_PrivateUse)
+        return true;
+    return first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate();
+}
+
+// A long selection in the X11 primary selection, read from the box when a
+// program asks for it; empty once the text has changed since.
+class LazySelection : public QMimeData
+{
+public:
+    LazySelection(const ViewBox *box, std::uint64_t revision, TextStore::Position from,
+                  TextStore::Position to)
+        : box_(box), revision_(revision), from_(from), to_(to)
+    {}
+
+    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+    bool hasFormat(const QString &type) const override
+    {
+        return type == QLatin1String("text/plain");
+    }
+
+protected:
+    QVariant retrieveData(const QString &type, QMetaType) const override
+    {
+        if (type != QLatin1String("text/plain") || !box_ || box_->store().revision() != revision_)
+            return QString();
+        return forClipboard(box_->text(from_, to_));
+    }
+
+private:
+    QPointer<const ViewBox> box_;
+    std::uint64_t revision_;
+    TextStore::Position from_;
+    TextStore::Position to_;
+};
+
+QString withShortcut(const QString &text, QKeySequence::StandardKey key)
+{
+    if (QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus))
+        return text;
+    const QKeySequence sequence(key);
+    if (sequence.isEmpty())
+        return text;
+    return text + QLatin1Char('\t') + sequence.toString(QKeySequence::NativeText);
+}
+
+} // namespace
+
+// Batches the edits of one user action into one undo step and one
+// textChanged().
+class ViewBoxBatch
+{
+public:
+    explicit ViewBoxBatch(int &depth) : depth_(depth) { ++depth_; }
+    ~ViewBoxBatch() { --depth_; }
+    ViewBoxBatch(const ViewBoxBatch &) = delete;
+    ViewBoxBatch &operator=(const ViewBoxBatch &) = delete;
+
+private:
+    int &depth_;
+};
+
+int ViewBox::Laid::toLayout(Position position) const
+{
+    const int offset = static_cast<int>(position - start);
+    if (preeditAt >= 0 && offset > preeditAt)
+        return offset + preeditLength;
+    return offset;
+}
+
+ViewBox::Position ViewBox::Laid::fromLayout(int offset) const
+{
+    if (preeditAt >= 0 && offset > preeditAt)
+        offset = std::max(preeditAt, offset - preeditLength);
+    return start + offset;
+}
+
+ViewBox::ViewBox(QWidget *parent) : QAbstractScrollArea(parent)
+{
+    installViewBoxAccessibility();
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setInputMethodHints(Qt::ImhMultiLine);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAcceptDrops(true);
+    setAcceptDrops(true);
+    QPalette colours = palette();
+    colours.setBrush(QPalette::Window, colours.brush(QPalette::Base));
+    setPalette(colours);
+    setAutoFillBackground(true);
+    laid_.reserve(cachedLayouts);
+}
+
+ViewBox::~ViewBox() = default;
+
+void ViewBox::setList(std::u16string list)
+{
+    commitPreedit();
+    const TextStore::Change adopted = store_.adopt(std::move(list));
+    caret_ = anchor_ = top_ = 0;
+    desiredX_ = -1;
+    wordStart_ = wordEnd_ = blockStart_ = blockEnd_ = -1;
+    changed(adopted, true);
+    ensureCaretVisible();
+    settle();
+}
+
+QString ViewBox::text() const
+{
+    return text(0, store_.size());
+}
+
+QString ViewBox::text(Position from, Position to) const
+{
+    from = std::clamp<Position>(from, 0, store_.size());
+    to = std::clamp<Position>(to, from, store_.size());
+    QString copy;
+    copy.reserve(static_cast<qsizetype>(to - from));
+    store_.forEachRun(from, to, [&copy](std::u16string_view run) {
+        copy.append(reinterpret_cast<const QChar *>(run.data()),
+                    static_cast<qsizetype>(run.size()));
+        return false;
+    });
+    return copy;
+}
+
+void ViewBox::setSelection(Position start, Position length)
+{
+    commitPreedit();
+    start = std::clamp<Position>(start, 0, store_.size());
+    const Position end =
+        std::clamp<Position>(start + std::max<Position>(length, 0), start, store_.size());
+    anchor_ = caret_ = start;
+    desiredX_ = -1;
+    ensureCaretVisible();
+    caret_ = end;
+    ensureCaretVisible();
+    settle();
+}
+
+int ViewBox::lineHeight() const
+{
+    QTextLayout empty(QString(), font(), viewport());
+    empty.beginLayout();
+    QTextLine line = empty.createLine();
+    line.setLeadingIncluded(true);
+    line.setLineWidth(viewport()->width());
+    empty.endLayout();
+    return qCeil(line.height());
+}
+
+void ViewBox::fitOneLine()
+{
+    const int line = lineHeight();
+    const int inner = height() - 2 * frameWidth();
+    const int spare = inner > line ? inner - line : 0;
+    constexpr int side = 4;
+    setViewportMargins(side, spare / 2, side, spare - spare / 2);
+    forgetLayouts();
+}
+
+// Windows of a line.
+
+ViewBox::Position ViewBox::segmentCount(Position line) const
+{
+    const Position length = store_.lineLength(line);
+    return length <= wholeLineUnits ? 1 : (length + segmentUnits - 1) / segmentUnits;
+}
+
+std::pair<ViewBox::Position, ViewBox::Position> ViewBox::segmentBounds(Position line,
+                                                                       Position segment) const
+{
+    const Position start = store_.lineStart(line);
+    const Position length = store_.lineLength(line);
+    const Position count = segmentCount(line);
+    // A window never starts between the halves of a surrogate pair.
+    const auto boundary = [&](Position k) {
+        Position at = start + k * segmentUnits;
+        if (at > start && at < start + length && QChar::isLowSurrogate(store_.at(at)) &&
+            QChar::isHighSurrogate(store_.at(at - 1)))
+            ++at;
+        return at;
+    };
+    const Position from = segment == 0 ? start : boundary(segment);
+    const Position to = segment + 1 >= count ? start + length : boundary(segment + 1);
+    return {from, to};
+}
+
+ViewBox::Position ViewBox::segmentOf(Position line, Position position) const
+{
+    const Position count = segmentCount(line);
+    if (count == 1)
+        return 0;
+    Position k = std::min((position - store_.lineStart(line)) / segmentUnits, count - 1);
+    if (k > 0 && position < segmentBounds(line, k).first)
+        --k;
+    return k;
+}
+
+const ViewBox::Laid &ViewBox::laid(Position line, Position segment) const
+{
+    for (Laid &entry : laid_)
+        if (entry.layout && entry.line == line && entry.segment == segment) {
+            entry.used = ++laidClock_;
+            return entry;
+        }
+    Laid *slot = nullptr;
+    if (laid_.size() < cachedLayouts)
+        slot = &laid_.emplace_back();
+    else
+        slot = &*std::min_element(laid_.begin(), laid_.end(),
+                                  [](const Laid &a, const Laid &b) { return a.used < b.used; });
+    const auto [start, end] = segmentBounds(line, segment);
+    slot->line = line;
+    slot->segment = segment;
+    slot->start = start;
+    slot->end = end;
+    slot->used = ++laidClock_;
+    slot->preeditAt = -1;
+    slot->preeditLength = 0;
+    slot->layout = std::make_unique<QTextLayout>(text(start, end), font(), viewport());
+    QTextLayout &layout = *slot->layout;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(layoutDirection());
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    if (!preedit_.isEmpty() && caret_ >= start && caret_ <= end && store_.lineOf(caret_) == line &&
+        segmentOf(line, caret_) == segment) {
+        slot->preeditAt = static_cast<int>(caret_ - start);
+        slot->preeditLength = static_cast<int>(preedit_.size());
+        layout.setPreeditArea(slot->preeditAt, preedit_);
+        QList<QTextLayout::FormatRange> formats = preeditFormats_;
+        for (QTextLayout::FormatRange &range : formats)
+            range.start += slot->preeditAt;
+        layout.setFormats(formats);
+    }
+    // As a plain text document lays out a block: leading included, lines
+    // stacked from the top at the box's width.
+    const qreal width = viewport()->width();
+    qreal y = 0;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine textLine = layout.createLine();
+        if (!textLine.isValid())
+            break;
+        textLine.setLeadingIncluded(true);
+        textLine.setLineWidth(width);
+        textLine.setPosition(QPointF(0, y));
+        y += textLine.height();
+        if (textLine.leading() < 0)
+            y += qCeil(textLine.leading());
+    }
+    layout.endLayout();
+    return *slot;
+}
+
+const ViewBox::Laid &ViewBox::laidAt(Position position) const
+{
+    const Position line = store_.lineOf(position);
+    return laid(line, segmentOf(line, position));
+}
+
+void ViewBox::forgetLayouts()
+{
+    laid_.clear();
+}
+
+// Visual lines.
+
+ViewBox::Row ViewBox::rowOf(Position position) const
+{
+    position = std::clamp<Position>(position, 0, store_.size());
+    const Position line = store_.lineOf(position);
+    const Position segment = segmentOf(line, position);
+    const Laid &entry = laid(line, segment);
+    int offset = entry.toLayout(position);
+    if (entry.preeditAt >= 0 && position == caret_ && offset == entry.preeditAt)
+        offset += preeditCursor_;
+    const QTextLine textLine = entry.layout->lineForTextPosition(offset);
+    return {line, segment, textLine.isValid() ? textLine.lineNumber() : 0};
+}
+
+bool ViewBox::nextRow(Row &row) const
+{
+    if (row.row + 1 < laid(row.line, row.segment).layout->lineCount()) {
+        ++row.row;
+        return true;
+    }
+    if (row.segment + 1 < segmentCount(row.line)) {
+        row = {row.line, row.segment + 1, 0};
+        return true;
+    }
+    if (row.line + 1 < store_.lineCount()) {
+        row = {row.line + 1, 0, 0};
+        return true;
+    }
+    return false;
+}
+
+bool ViewBox::previousRow(Row &row) const
+{
+    if (row.row > 0) {
+        --row.row;
+        return true;
+    }
+    if (row.segment > 0) {
+        const Position segment = row.segment - 1;
+        row = {row.line, segment, laid(row.line, segment).layout->lineCount() - 1};
+        return true;
+    }
+    if (row.line > 0) {
+        const Position line = row.line - 1;
+        const Position segment = segmentCount(line) - 1;
+        row = {line, segment, laid(line, segment).layout->lineCount() - 1};
+        return true;
+    }
+    return false;
+}
+
+QTextLine ViewBox::textLine(const Row &row) const
+{
+    return laid(row.line, row.segment).layout->lineAt(row.row);
+}
+
+ViewBox::Position ViewBox::rowStart(const Row &row) const
+{
+    const Laid &entry = laid(row.line, row.segment);
+    return entry.fromLayout(entry.layout->lineAt(row.row).textStart());
+}
+
+ViewBox::Row ViewBox::topRow() const
+{
+    return rowOf(top_);
+}
+
+void ViewBox::setTop(const Row &row)
+{
+    const Position start = rowStart(row);
+    if (start != rowStart(topRow()))
+        viewport()->update();
+    top_ = start;
+}
+
+ViewBox::Position ViewBox::firstVisiblePosition() const
+{
+    return rowStart(topRow());
+}
+
+int ViewBox::wholeRowsInView() const
+{
+    const qreal height = viewport()->height();
+    Row row = topRow();
+    qreal y = 0;
+    int count = 0;
+    for (;;) {
+        y += textLine(row).height();
+        if (y > height && count > 0)
+            break;
+        ++count;
+        if (!nextRow(row))
+            break;
+    }
+    return std::max(count, 1);
+}
+
+// Cursor movement, the way a text cursor moves in a plain text document.
+
+ViewBox::Position ViewBox::nextPosition(Position position, QTextLayout::CursorMode mode) const
+{
+    if (position >= store_.size())
+        return store_.size();
+    const Position line = store_.lineOf(position);
+    if (position == store_.lineStart(line) + store_.lineLength(line))
+        return position + 1;
+    const Laid &entry = laid(line, segmentOf(line, position));
+    return entry.fromLayout(entry.layout->nextCursorPosition(entry.toLayout(position), mode));
+}
+
+ViewBox::Position ViewBox::previousPosition(Position position, QTextLayout::CursorMode mode) const
+{
+    if (position <= 0)
+        return 0;
+    const Position line = store_.lineOf(position);
+    if (position == store_.lineStart(line))
+        return position - 1;
+    Position segment = segmentOf(line, position);
+    if (segment > 0 && position == segmentBounds(line, segment).first)
+        --segment;
+    const Laid &entry = laid(line, segment);
+    return entry.fromLayout(entry.layout->previousCursorPosition(entry.toLayout(position), mode));
+}
+
+bool ViewBox::startOfWord(Position &position) const
+{
+    const Position line = store_.lineOf(position);
+    const Position start = store_.lineStart(line);
+    const Position length = store_.lineLength(line);
+    const Position relative = position - start;
+    if (relative == 0)
+        return true;
+    const char16_t before = store_.at(position - 1);
+    if (relative == length && (isSpace(before) || isWordSeparator(before)))
+        return false;
+    position =
+        previousPosition(relative < length ? position + 1 : position, QTextLayout::SkipWords);
+    return true;
+}
+
+bool ViewBox::endOfWord(Position &position) const
+{
+    const Position line = store_.lineOf(position);
+    const Position end = store_.lineStart(line) + store_.lineLength(line);
+    if (position >= end)
+        return false;
+    // A word ends within a window's reach, also in a line with no space.
+    const Position limit = std::min(end, position + segmentUnits);
+    if (isWordSeparator(store_.at(position))) {
+        ++position;
+        while (position < limit && isWordSeparator(store_.at(position)))
+            ++position;
+    } else {
+        while (position < limit && !isSpace(store_.at(position)) &&
+               !isWordSeparator(store_.at(position)))
+            ++position;
+    }
+    return true;
+}
+
+ViewBox::Position ViewBox::lineStartOf(Position position) const
+{
+    return store_.lineStart(store_.lineOf(position));
+}
+
+ViewBox::Position ViewBox::lineEndOf(Position position) const
+{
+    const Position line = store_.lineOf(position);
+    return store_.lineStart(line) + store_.lineLength(line);
+}
+
+qreal ViewBox::caretX() const
+{
+    const Row row = rowOf(caret_);
+    const Laid &entry = laid(row.line, row.segment);
+    return entry.layout->lineAt(row.row).cursorToX(entry.toLayout(caret_));
+}
+
+bool ViewBox::move(Move move, bool keepAnchor)
+{
+    const Position position = caret_;
+    Position next = position;
+    bool keepX = false;
+    switch (move) {
+    case Move::None:
+        return false;
+    case Move::Left:
+        next = !keepAnchor && hasSelection()
+                   ? selectionStart()
+                   : previousPosition(position, QTextLayout::SkipCharacters);
+        break;
+    case Move::Right:
+        next = !keepAnchor && hasSelection() ? selectionStart() + selectionLength()
+                                             : nextPosition(position, QTextLayout::SkipCharacters);
+        break;
+    case Move::WordLeft:
+        next = previousPosition(position, QTextLayout::SkipWords);
+        break;
+    case Move::WordRight:
+        next = nextPosition(position, QTextLayout::SkipWords);
+        break;
+    case Move::StartOfLine:
+        next = rowStart(rowOf(position));
+        break;
+    case Move::EndOfLine: {
+        const Row row = rowOf(position);
+        const Laid &entry = laid(row.line, row.segment);
+        const QTextLine line = entry.layout->lineAt(row.row);
+        if (line.textLength() == 0) {
+            next = lineEndOf(position);
+            break;
+        }
+        next = std::min(entry.fromLayout(line.textStart() + line.textLength()), store_.size());
+        // A wrapped line ends before the space it broke at.
+        if (row.row < entry.layout->lineCount() - 1 && next > 0 && isSpace(store_.at(next - 1)))
+            --next;
+        break;
+    }
+    case Move::StartOfBlock:
+        next = lineStartOf(position);
+        break;
+    case Move::EndOfBlock:
+        next = lineEndOf(position);
+        break;
+    case Move::Start:
+        next = 0;
+        break;
+    case Move::End:
+        next = store_.size();
+        break;
+    case Move::Up:
+    case Move::Down: {
+        if (desiredX_ < 0)
+            desiredX_ = caretX();
+        Row row = rowOf(position);
+        if (!(move == Move::Up ? previousRow(row) : nextRow(row)))
+            return false;
+        const Laid &entry = laid(row.line, row.segment);
+        next = entry.fromLayout(entry.layout->lineAt(row.row).xToCursor(desiredX_));
+        keepX = true;
+        break;
+    }
+    }
+    caret_ = next;
+    if (!keepAnchor)
+        anchor_ = next;
+    if (!keepX)
+        desiredX_ = -1;
+    return true;
+}
+
+ViewBox::Position ViewBox::hitTest(QPointF point) const
+{
+    Row row = topRow();
+    qreal y = 0; // the top of `row`
+    if (point.y() < 0) {
+        while (y > point.y()) {
+            Row above = row;
+            if (!previousRow(above))
+                return rowStart(row) == 0 ? 0 : rowStart(row);
+            row = above;
+            y -= textLine(row).height();
+        }
+    } else {
+        for (;;) {
+            const qreal height = textLine(row).height();
+            if (point.y() < y + height)
+                break;
+            Row below = row;
+            if (!nextRow(below)) {
+                // Below the last line: the end of the text.
+                const Laid &entry = laid(row.line, row.segment);
+                const QTextLine line = entry.layout->lineAt(row.row);
+                return entry.fromLayout(line.textStart() + line.textLength());
+            }
+            y += height;
+            row = below;
+        }
+    }
+    const Laid &entry = laid(row.line, row.segment);
+    return entry.fromLayout(entry.layout->lineAt(row.row).xToCursor(point.x()));
+}
+
+QRect ViewBox::caretRect() const
+{
+    const Row top = topRow();
+    const Row row = rowOf(caret_);
+    // The caret's line relative to the top, walked from whichever is first.
+    qreal y = 0;
+    if (rowStart(row) >= rowStart(top)) {
+        Row walk = top;
+        int guard = 0;
+        while (!(walk == row) && guard++ < 256) {
+            y += textLine(walk).height();
+            if (!nextRow(walk))
+                break;
+        }
+    } else {
+        Row walk = row;
+        int guard = 0;
+        while (!(walk == top) && guard++ < 256) {
+            y -= textLine(walk).height();
+            if (!nextRow(walk))
+                break;
+        }
+    }
+    const Laid &entry = laid(row.line, row.segment);
+    const QTextLine line = entry.layout->lineAt(row.row);
+    int offset = entry.toLayout(caret_);
+    if (entry.preeditAt >= 0 && offset == entry.preeditAt)
+        offset += preeditCursor_;
+    const qreal x = line.cursorToX(offset);
+    return QRectF(x, y, 1, line.height()).toAlignedRect();
+}
+
+// What follows every user action.
+
+void ViewBox::setCaret(Position position, bool keepAnchor)
+{
+    caret_ = std::clamp<Position>(position, 0, store_.size());
+    if (!keepAnchor)
+        anchor_ = caret_;
+    desiredX_ = -1;
+}
+
+void ViewBox::ensureCaretVisible()
+{
+    ensureVisible(caret_);
+}
+
+void ViewBox::ensureVisible(Position position)
+{
+    const Row target = rowOf(position);
+    const Row top = topRow();
+    if (rowStart(target) < rowStart(top)) {
+        setTop(target);
+        return;
+    }
+    const qreal height = viewport()->height();
+    Row row = top;
+    qreal y = 0;
+    for (;;) {
+        const qreal rowHeight = textLine(row).height();
+        if (row == target) {
+            if (y + rowHeight <= height || y == 0)
+                return;
+            break;
+        }
+        y += rowHeight;
+        if (y >= height || !nextRow(row))
+            break;
+    }
+    // The target becomes the last whole line in view.
+    Row first = target;
+    qreal total = textLine(target).height();
+    for (Row above = target; previousRow(above);) {
+        const qreal aboveHeight = textLine(above).height();
+        if (total + aboveHeight > height)
+            break;
+        total += aboveHeight;
+        first = above;
+    }
+    setTop(first);
+}
+
+void ViewBox::settle(bool forceSelectionEvent)
+{
+    const bool caretMoved = caret_ != reportedCaret_;
+    const bool hadSelection = reportedCaret_ != reportedAnchor_;
+    const bool selectionMoved =
+        hasSelection() != hadSelection ||
+        (hasSelection() && (caret_ != reportedCaret_ || anchor_ != reportedAnchor_));
+    reportedCaret_ = caret_;
+    reportedAnchor_ = anchor_;
+    if (caretMoved) {
+        pageYValid_ = false;
+        QAccessibleTextCursorEvent event(this, static_cast<int>(caret_));
+        QAccessible::updateAccessibility(&event);
+        emit cursorPositionChanged();
+    }
+    if (selectionMoved || forceSelectionEvent) {
+        QAccessibleTextSelectionEvent event(this, static_cast<int>(anchor_),
+                                            static_cast<int>(caret_));
+        QAccessible::updateAccessibility(&event);
+        emit selectionChanged();
+    }
+    updateMicroFocus();
+    viewport()->update();
+}
+
+void ViewBox::restartBlinking()
+{
+    blinkTimer_.stop();
+    caretOn_ = hasFocus();
+    if (!hasFocus())
+        return;
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (flash >= 2)
+        blinkTimer_.start(flash / 2, this);
+}
+
+// Editing.
+
+void ViewBox::change(Position from, Position to, std::u16string_view with, bool merge)
+{
+    if (batch_ > 0 && !batchOpen_) {
+        store_.beginStep(batchCaret_);
+        batchOpen_ = true;
+    }
+    changed(store_.replace(from, to, with, merge && batch_ == 0));
+}
+
+void ViewBox::changed(const TextStore::Change &change, bool assigned)
+{
+    // An edit that changes nothing is no change; an assignment always is.
+    if (!assigned && change.removed == 0 && change.inserted == 0)
+        return;
+    forgetLayouts();
+    // Kept positions follow the text as a text cursor does: into the start of
+    // a removed range, past what is inserted where they stand.
+    const auto follow = [&change](Position &position) {
+        if (position < change.at)
+            return;
+        if (position > change.at)
+            position =
+                position < change.at + change.removed ? change.at : position - change.removed;
+        position += change.inserted;
+    };
+    if (top_ > change.at)
+        top_ = top_ >= change.at + change.removed ? top_ - change.removed + change.inserted
+                                                  : change.at;
+    top_ = std::clamp<Position>(top_, 0, store_.size());
+    if (assigned) {
+        wordStart_ = wordEnd_ = blockStart_ = blockEnd_ = -1;
+    } else {
+        for (Position *kept : {&wordStart_, &wordEnd_, &blockStart_, &blockEnd_})
+            if (*kept >= 0)
+                follow(*kept);
+    }
+    pageYValid_ = false;
+    if (QAccessible::isActive()) {
+        const auto at = static_cast<int>(change.at);
+        const QString inserted =
+            text(change.at, change.at + std::min(change.inserted, reportedUnits));
+        const QString removed(static_cast<qsizetype>(std::min(change.removed, reportedUnits)),
+                              QLatin1Char(' '));
+        if (change.removed == 0) {
+            QAccessibleTextInsertEvent event(this, at, inserted);
+            QAccessible::updateAccessibility(&event);
+        } else if (change.inserted == 0) {
+            QAccessibleTextRemoveEvent event(this, at, removed);
+            QAccessible::updateAccessibility(&event);
+        } else {
+            QAccessibleTextUpdateEvent event(this, at, removed, inserted);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    if (batch_ > 0)
+        changePending_ = true;
+    else
+        emit textChanged();
+    viewport()->update();
+}
+
+void ViewBox::endBatch()
+{
+    if (batchOpen_) {
+        store_.endStep();
+        batchOpen_ = false;
+    }
+    if (changePending_) {
+        changePending_ = false;
+        emit textChanged();
+    }
+}
+
+void ViewBox::removeSelection()
+{
+    if (!hasSelection())
+        return;
+    const Position from = selectionStart();
+    change(from, from + selectionLength(), {}, false);
+    setCaret(from);
+    // A removed selection starts a new undo step for whatever follows.
+    if (batch_ == 0)
+        store_.breakMerge();
+}
+
+void ViewBox::insertText(const QString &typed, bool merge)
+{
+    const QString text = withLineBreaks(typed);
+    const Position from = selectionStart();
+    const Position to = from + selectionLength();
+    const bool over = hasSelection();
+    const Position before = store_.size();
+    change(from, to, units(text), merge && !over);
+    setCaret(from + (store_.size() - before) + (to - from));
+}
+
+void ViewBox::insertFromMimeData(const QMimeData *source)
+{
+    if (!source)
+        return;
+    const QString text = source->text();
+    if (text.isEmpty())
+        return;
+    insertText(text, false);
+}
+
+QMimeData *ViewBox::selectionMimeData() const
+{
+    auto *data = new QMimeData;
+    data->setText(forClipboard(text(selectionStart(), selectionStart() + selectionLength())));
+    return data;
+}
+
+void ViewBox::setClipboardSelection()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!hasSelection() || !clipboard->supportsSelection())
+        return;
+    if (selectionLength() <= eagerSelectionUnits)
+        clipboard->setMimeData(selectionMimeData(), QClipboard::Selection);
+    else
+        clipboard->setMimeData(new LazySelection(this, store_.revision(), selectionStart(),
+                                                 selectionStart() + selectionLength()),
+                               QClipboard::Selection);
+}
+
+void ViewBox::replaceText(Position from, Position to, const QString &with)
+{
+    commitPreedit();
+    from = std::clamp<Position>(from, 0, store_.size());
+    to = std::clamp<Position>(to, from, store_.size());
+    anchor_ = from;
+    caret_ = to;
+    if (from == to && with.isEmpty())
+        return;
+    {
+        const ViewBoxBatch batch(batch_);
+        removeSelection();
+        if (!with.isEmpty())
+            insertText(with, false);
+    }
+    endBatch();
+    ensureCaretVisible();
+    settle();
+}
+
+void ViewBox::undo()
+{
+    commitPreedit();
+    if (const auto restored = store_.undo()) {
+        changed(restored->change);
+        caret_ = std::clamp<Position>(restored->caret, 0, store_.size());
+        anchor_ = std::clamp<Position>(restored->anchor, 0, store_.size());
+        desiredX_ = -1;
+    }
+    ensureCaretVisible();
+    settle();
+}
+
+void ViewBox::redo()
+{
+    commitPreedit();
+    if (const auto restored = store_.redo()) {
+        changed(restored->change);
+        caret_ = std::clamp<Position>(restored->caret, 0, store_.size());
+        anchor_ = std::clamp<Position>(restored->anchor, 0, store_.size());
+        desiredX_ = -1;
+    }
+    ensureCaretVisible();
+    settle();
+}
+
+void ViewBox::copy()
+{
+    if (hasSelection())
+        QGuiApplication::clipboard()->setMimeData(selectionMimeData());
+}
+
+void ViewBox::cut()
+{
+    if (!hasSelection())
+        return;
+    copy();
+    removeSelection();
+    ensureCaretVisible();
+    settle();
+}
+
+void ViewBox::paste()
+{
+    insertFromMimeData(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard));
+    ensureCaretVisible();
+    settle();
+}
+
+void ViewBox::selectAll()
+{
+    const Position before = selectionLength();
+    anchor_ = 0;
+    caret_ = store_.size();
+    desiredX_ = -1;
+    settle(before != selectionLength());
+}
+
+void ViewBox::deleteSelection()
+{
+    removeSelection();
+    settle();
+}
+
+QMenu *ViewBox::createStandardContextMenu()
+{
+    // The actions, texts and translations of Qt's own text boxes.
+    const auto tr = [](const char *text) {
+        return QCoreApplication::translate("QWidgetTextControl", text);
+    };
+    auto *menu = new QMenu(this);
+    const auto add = [&](const QString &text, const char *name, bool enabled, auto slot) {
+        QAction *action = menu->addAction(text, this, slot);
+        action->setEnabled(enabled);
+        action->setObjectName(QString::fromLatin1(name));
+        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
+        if (!icon.isNull())
+            action->setIcon(icon);
+        return action;
+    };
+    add(withShortcut(tr("&Undo"), QKeySequence::Undo), "edit-undo", store_.canUndo(),
+        &ViewBox::undo);
+    add(withShortcut(tr("&Redo"), QKeySequence::Redo), "edit-redo", store_.canRedo(),
+        &ViewBox::redo);
+    menu->addSeparator();
+    add(withShortcut(tr("Cu&t"), QKeySequence::Cut), "edit-cut", hasSelection(), &ViewBox::cut);
+    add(withShortcut(tr("&Copy"), QKeySequence::Copy), "edit-copy", hasSelection(), &ViewBox::copy);
+    const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
+    add(withShortcut(tr("&Paste"), QKeySequence::Paste), "edit-paste",
+        clipboard && clipboard->hasText(), &ViewBox::paste);
+    add(tr("Delete"), "edit-delete", hasSelection(), &ViewBox::deleteSelection);
+    menu->addSeparator();
+    add(withShortcut(tr("Select All"), QKeySequence::SelectAll), "select-all", !store_.empty(),
+        &ViewBox::selectAll)
+        ->setObjectName(QStringLiteral("select-all"));
+    return menu;
+}
+
+// Events.
+
+bool ViewBox::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (isCommonTextEditShortcut(key)) {
+            key->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void ViewBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(viewport());
+    painter.setPen(palette().text().color());
+    const bool focused = hasFocus();
+    const qreal height = viewport()->height();
+    const qreal width = viewport()->width();
+    const Position selectionFrom = selectionStart();
+    const Position selectionTo = selectionFrom + selectionLength();
+    QTextCharFormat selected;
+    selected.setBackground(palette().brush(QPalette::Active, QPalette::Highlight));
+    selected.setForeground(palette().brush(QPalette::Active, QPalette::HighlightedText));
+    const Row caretRow = rowOf(caret_);
+    Row row = topRow();
+    qreal y = 0;
+    for (bool first = true;; first = false) {
+        const Laid &entry = laid(row.line, row.segment);
+        const QTextLine line = entry.layout->lineAt(row.row);
+        // Only whole lines show: the box paints nothing of a line that would
+        // not fit.
+        if (!first && y + line.height() > height)
+            break;
+        const QRectF rect(0, y, width, line.height());
+        const QPointF offset(0, y - line.y());
+        QList<QTextLayout::FormatRange> selections;
+        // The selection shows only while the box has the focus.
+        if (focused && selectionFrom < selectionTo && selectionFrom <= entry.end &&
+            selectionTo > entry.start) {
+            const int from = entry.toLayout(std::max(selectionFrom, entry.start));
+            // A selected line break paints to the end of the line.
+            int to = entry.toLayout(std::min(selectionTo, entry.end));
+            if (selectionTo > entry.end)
+                ++to;
+            if (to > from)
+                selections.append({from, to - from, selected});
+        }
+        painter.save();
+        painter.setClipRect(rect);
+        entry.layout->draw(&painter, offset, selections, rect);
+        if (focused && caretOn_ && row == caretRow && !preeditHidesCaret_) {
+            int at = entry.toLayout(caret_);
+            if (entry.preeditAt >= 0 && at == entry.preeditAt)
+                at += preeditCursor_;
+            entry.layout->drawCursor(&painter, offset, at, 1);
+        }
+        painter.restore();
+        y += line.height();
+        if (y >= height || !nextRow(row))
+            break;
+    }
+    if (dropCaret_ >= 0) {
+        // Where a drop would go, if it is in view.
+        const Row dropRow = rowOf(dropCaret_);
+        Row walk = topRow();
+        qreal dropY = 0;
+        for (int guard = 0; guard < 64; ++guard) {
+            const QTextLine line = textLine(walk);
+            if (walk == dropRow) {
+                const Laid &entry = laid(walk.line, walk.segment);
+                entry.layout->drawCursor(&painter, QPointF(0, dropY - line.y()),
+                                         entry.toLayout(dropCaret_), 1);
+                break;
+            }
+            dropY += line.height();
+            if (dropY >= height || !nextRow(walk))
+                break;
+        }
+    }
+}
+
+void ViewBox::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    forgetLayouts();
+}
+
+void ViewBox::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange ||
+        event->type() == QEvent::StyleChange)
+        forgetLayouts();
+}
+
+void ViewBox::keyPressEvent(QKeyEvent *event)
+{
+    // Page Up and Page Down, as a plain text box scrolls by the page.
+    if (event == QKeySequence::SelectPreviousPage || event == QKeySequence::SelectNextPage ||
+        event == QKeySequence::MoveToPreviousPage || event == QKeySequence::MoveToNextPage) {
+        event->accept();
+        commitPreedit();
+        pageUpDown(event == QKeySequence::SelectNextPage || event == QKeySequence::MoveToNextPage,
+                   event == QKeySequence::SelectPreviousPage ||
+                       event == QKeySequence::SelectNextPage);
+        return;
+    }
+    if (event == QKeySequence::SelectAll) {
+        event->accept();
+        selectAll();
+        setClipboardSelection();
+        return;
+    }
+    if (event == QKeySequence::Copy) {
+        event->accept();
+        copy();
+        return;
+    }
+
+    struct MoveKey
+    {
+        QKeySequence::StandardKey key;
+        Move move;
+        bool keepAnchor;
+    };
+    // In the order a text control tries them, so that a key bound to two
+    // does what it does there.
+    static const MoveKey moveKeys[] = {
+        {QKeySequence::MoveToNextChar, Move::Right, false},
+        {QKeySequence::MoveToPreviousChar, Move::Left, false},
+        {QKeySequence::SelectNextChar, Move::Right, true},
+        {QKeySequence::SelectPreviousChar, Move::Left, true},
+        {QKeySequence::SelectNextWord, Move::WordRight, true},
+        {QKeySequence::SelectPreviousWord, Move::WordLeft, true},
+        {QKeySequence::SelectStartOfLine, Move::StartOfLine, true},
+        {QKeySequence::SelectEndOfLine, Move::EndOfLine, true},
+        {QKeySequence::SelectStartOfBlock, Move::StartOfBlock, true},
+        {QKeySequence::SelectEndOfBlock, Move::EndOfBlock, true},
+        {QKeySequence::SelectStartOfDocument, Move::Start, true},
+        {QKeySequence::SelectEndOfDocument, Move::End, true},
+        {QKeySequence::SelectPreviousLine, Move::Up, true},
+        {QKeySequence::SelectNextLine, Move::Down, true},
+        {QKeySequence::MoveToNextWord, Move::WordRight, false},
+        {QKeySequence::MoveToPreviousWord, Move::WordLeft, false},
+        {QKeySequence::MoveToEndOfBlock, Move::EndOfBlock, false},
+        {QKeySequence::MoveToStartOfBlock, Move::StartOfBlock, false},
+        {QKeySequence::MoveToNextLine, Move::Down, false},
+        {QKeySequence::MoveToPreviousLine, Move::Up, false},
+        {QKeySequence::MoveToStartOfLine, Move::StartOfLine, false},
+        {QKeySequence::MoveToEndOfLine, Move::EndOfLine, false},
+        {QKeySequence::MoveToStartOfDocument, Move::Start, false},
+        {QKeySequence::MoveToEndOfDocument, Move::End, false},
+    };
+    for (const MoveKey &key : moveKeys) {
+        if (!event->matches(key.key))
+            continue;
+        commitPreedit();
+        Move chosen = key.move;
+        // Shift+Up on the first line selects to the start, Shift+Down on the
+        // last to the end.
+        if (key.keepAnchor && (chosen == Move::Up || chosen == Move::Down)) {
+            Row row = rowOf(caret_);
+            if (!(chosen == Move::Up ? previousRow(row) : nextRow(row)))
+                chosen = chosen == Move::Up ? Move::Start : Move::End;
+        }
+        move(chosen, key.keepAnchor);
+        ensureCaretVisible();
+        settle(key.keepAnchor);
+        setClipboardSelection();
+        event->accept();
+        caretOn_ = hasFocus();
+        return;
+    }
+
+    // Tab and Shift+Tab move the focus; they never type.
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+        event->ignore();
+        return;
+    }
+
+    if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
+        if (hasSelection()) {
+            removeSelection();
+        } else if (caret_ > 0) {
+            // One character back: both halves of a surrogate pair.
+            Position from = caret_ - 1;
+            if (from > 0 && QChar::isLowSurrogate(store_.at(from)) &&
+                QChar::isHighSurrogate(store_.at(from - 1)))
+                --from;
+            change(from, caret_, {}, true);
+            setCaret(from);
+        }
+    } else if (event == QKeySequence::InsertParagraphSeparator) {
+        insertText(QStringLiteral("\n"), false);
+    } else if (event == QKeySequence::InsertLineSeparator) {
+        insertText(QString(QChar::LineSeparator), true);
+    } else if (event == QKeySequence::Undo) {
+        undo();
+    } else if (event == QKeySequence::Redo) {
+        redo();
+    } else if (event == QKeySequence::Cut) {
+        cut();
+    } else if (event == QKeySequence::Paste) {
+        QClipboard::Mode mode = QClipboard::Clipboard;
+        if (QGuiApplication::clipboard()->supportsSelection() &&
+            event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+            event->key() == Qt::Key_Insert)
+            mode = QClipboard::Selection;
+        insertFromMimeData(QGuiApplication::clipboard()->mimeData(mode));
+    } else if (event == QKeySequence::Delete) {
+        if (hasSelection()) {
+            removeSelection();
+        } else {
+            const Position to = nextPosition(caret_, QTextLayout::SkipCharacters);
+            if (to > caret_)
+                change(caret_, to, {}, true);
+        }
+        desiredX_ = -1;
+    } else if (event == QKeySequence::Backspace) {
+        if (hasSelection())
+            removeSelection();
+        else if (caret_ > 0) {
+            const Position from = previousPosition(caret_, QTextLayout::SkipCharacters);
+            change(from, caret_, {}, true);
+            setCaret(from);
+        }
+    } else if (event == QKeySequence::DeleteEndOfWord) {
+        if (!hasSelection())
+            caret_ = nextPosition(caret_, QTextLayout::SkipWords);
+        removeSelection();
+    } else if (event == QKeySequence::DeleteStartOfWord) {
+        if (!hasSelection())
+            caret_ = previousPosition(caret_, QTextLayout::SkipWords);
+        removeSelection();
+    } else if (event == QKeySequence::DeleteEndOfLine) {
+        const Position end = lineEndOf(caret_);
+        caret_ = caret_ == end - 1 ? nextPosition(caret_, QTextLayout::SkipCharacters) : end;
+        removeSelection();
+    } else if (isAcceptableInput(event)) {
+        insertText(event->text(), true);
+    } else {
+        event->ignore();
+        return;
+    }
+    setClipboardSelection();
+    event->accept();
+    caretOn_ = hasFocus();
+    ensureCaretVisible();
+    settle();
+}
+
+void ViewBox::pageUpDown(bool down, bool keepAnchor)
+{
+    ensureCaretVisible();
+    const Row top = topRow();
+    const Row caretRow = rowOf(caret_);
+    // How many lines below the top the caret is.
+    int caretOffset = 0;
+    for (Row walk = top; !(walk == caretRow) && caretOffset < 256 && nextRow(walk);)
+        ++caretOffset;
+    if (!pageYValid_)
+        pageRowOffset_ = caretOffset;
+    const int page = wholeRowsInView();
+    Row newTop = top;
+    int scrolled = 0;
+    bool atEdge = false;
+    if (down) {
+        // At the end when what is left from the top already shows.
+        qreal y = 0;
+        atEdge = true;
+        for (Row walk = top;;) {
+            y += textLine(walk).height();
+            if (y > viewport()->height()) {
+                atEdge = false;
+                break;
+            }
+            if (!nextRow(walk))
+                break;
+        }
+        if (!atEdge)
+            while (scrolled < page && nextRow(newTop))
+                ++scrolled;
+    } else {
+        atEdge = rowStart(top) == 0;
+        while (!atEdge && scrolled < page && previousRow(newTop))
+            ++scrolled;
+    }
+    setTop(newTop);
+    int offset = down ? caretOffset - scrolled : caretOffset + scrolled;
+    if (down) {
+        const int target = atEdge ? std::numeric_limits<int>::max() : pageRowOffset_;
+        do {
+            if (!move(Move::Down, keepAnchor))
+                break;
+        } while (++offset < target);
+    } else {
+        const int target = atEdge ? 0 : pageRowOffset_;
+        do {
+            if (!move(Move::Up, keepAnchor))
+                break;
+        } while (--offset > target);
+    }
+    settle(keepAnchor);
+    setClipboardSelection();
+    pageYValid_ = true;
+}
+
+void ViewBox::inputMethodEvent(QInputMethodEvent *event)
+{
+    const std::uint64_t revisionBefore = store_.revision();
+    const bool gettingInput = !event->commitString().isEmpty() ||
+                              event->preeditString() != preedit_ || event->replacementLength() > 0;
+    {
+        const ViewBoxBatch batch(batch_);
+        if (gettingInput)
+            removeSelection();
+        if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+            const Position from =
+                std::clamp<Position>(caret_ + event->replacementStart(), 0, store_.size());
+            const Position to =
+                std::clamp<Position>(from + event->replacementLength(), from, store_.size());
+            anchor_ = from;
+            caret_ = to;
+            if (from == to)
+                insertText(event->commitString(), false);
+            else {
+                const QString text = withLineBreaks(event->commitString());
+                const Position before = store_.size();
+                change(from, to, units(text), false);
+                setCaret(to + store_.size() - before);
+            }
+        }
+    }
+    endBatch();
+    for (const QInputMethodEvent::Attribute &attribute : event->attributes())
+        if (attribute.type == QInputMethodEvent::Selection) {
+            const Position start = lineStartOf(caret_) + attribute.start;
+            anchor_ = std::clamp<Position>(start, 0, store_.size());
+            caret_ = std::clamp<Position>(start + attribute.length, 0, store_.size());
+        }
+    if (gettingInput)
+        preedit_ = event->preeditString();
+    preeditCursor_ = static_cast<int>(preedit_.size());
+    preeditHidesCaret_ = false;
+    preeditFormats_.clear();
+    for (const QInputMethodEvent::Attribute &attribute : event->attributes()) {
+        if (attribute.type == QInputMethodEvent::Cursor) {
+            preeditCursor_ = attribute.start;
+            preeditHidesCaret_ = attribute.length == 0;
+        } else if (attribute.type == QInputMethodEvent::TextFormat) {
+            const QTextCharFormat format =
+                qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
+            if (format.isValid())
+                preeditFormats_.append({attribute.start, attribute.length, format});
+        }
+    }
+    std::sort(preeditFormats_.begin(), preeditFormats_.end(),
+              [](const auto &a, const auto &b) { return a.start < b.start; });
+    // A change of the text being composed is a change of what the box
+    // shows, reported as a plain text box reports it.
+    if (gettingInput && store_.revision() == revisionBefore)
+        emit textChanged();
+    forgetLayouts();
+    desiredX_ = -1;
+    event->accept();
+    ensureCaretVisible();
+    settle();
+}
+
+QVariant ViewBox::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    // Input methods see the caret's window of its line, as they see a
+    // paragraph of a text document.
+    const auto window = [this] {
+        const Position line = store_.lineOf(caret_);
+        return segmentBounds(line, segmentOf(line, caret_));
+    };
+    const QPoint origin = viewport()->pos();
+    switch (query) {
+    case Qt::ImEnabled:
+        return isEnabled();
+    case Qt::ImReadOnly:
+        return false;
+    case Qt::ImCursorRectangle:
+        return QRectF(caretRect().translated(origin));
+    case Qt::ImAnchorRectangle: {
+        auto *self = const_cast<ViewBox *>(this);
+        const Position caret = caret_;
+        self->caret_ = anchor_;
+        const QRect rect = caretRect();
+        self->caret_ = caret;
+        return QRectF(rect.translated(origin));
+    }
+    case Qt::ImFont:
+        return font();
+    case Qt::ImCursorPosition: {
+        const auto [from, to] = window();
+        return static_cast<int>(caret_ - from);
+    }
+    case Qt::ImAnchorPosition: {
+        const auto [from, to] = window();
+        return static_cast<int>(anchor_ - from);
+    }
+    case Qt::ImSurroundingText: {
+        const auto [from, to] = window();
+        return text(from, to);
+    }
+    case Qt::ImCurrentSelection: {
+        // Line breaks as a text cursor gives a selection: paragraph separators.
+        QString selected =
+            text(selectionStart(), selectionStart() + std::min(selectionLength(), reportedUnits));
+        selected.replace(QLatin1Char('\n'), QChar::ParagraphSeparator);
+        return selected;
+    }
+    case Qt::ImMaximumTextLength:
+        return QVariant();
+    case Qt::ImAbsolutePosition:
+        return static_cast<qlonglong>(caret_);
+    case Qt::ImTextBeforeCursor: {
+        const Position from = std::max<Position>(lineStartOf(caret_), caret_ - 1024);
+        return text(from, caret_);
+    }
+    case Qt::ImTextAfterCursor: {
+        const Position to = std::min<Position>(lineEndOf(caret_), caret_ + 1024);
+        return text(caret_, to);
+    }
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+void ViewBox::commitPreedit()
+{
+    if (preedit_.isEmpty())
+        return;
+    QGuiApplication::inputMethod()->commit();
+    if (preedit_.isEmpty())
+        return;
+    preedit_.clear();
+    preeditCursor_ = 0;
+    preeditFormats_.clear();
+    forgetLayouts();
+    viewport()->update();
+}
+
+void ViewBox::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    restartBlinking();
+    viewport()->update();
+}
+
+void ViewBox::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    blinkTimer_.stop();
+    caretOn_ = false;
+    viewport()->update();
+}
+
+void ViewBox::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == blinkTimer_.timerId()) {
+        caretOn_ = !caretOn_;
+        viewport()->update();
+    } else if (event->timerId() == tripleClickTimer_.timerId()) {
+        tripleClickTimer_.stop();
+    } else if (event->timerId() == autoScrollTimer_.timerId()) {
+        // A drag past the edge of the box moves on by itself.
+        setCaret(hitTest(autoScrollPoint_), true);
+        ensureCaretVisible();
+        settle(true);
+    } else {
+        QAbstractScrollArea::timerEvent(event);
+    }
+}
+
+void ViewBox::mousePressEvent(QMouseEvent *event)
+{
+    const QPointF point = event->position();
+    pressPoint_ = point.toPoint();
+    mightStartDrag_ = false;
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    commitPreedit();
+    mousePressed_ = true;
+    if (tripleClickTimer_.isActive() && (point - tripleClickPoint_).toPoint().manhattanLength() <
+                                            QApplication::startDragDistance()) {
+        // The third click selects the whole line with its break.
+        blockStart_ = lineStartOf(caret_);
+        blockEnd_ = nextPosition(lineEndOf(caret_), QTextLayout::SkipCharacters);
+        anchor_ = blockStart_;
+        caret_ = blockEnd_;
+        desiredX_ = -1;
+        tripleClickTimer_.stop();
+    } else {
+        const Position position = hitTest(point);
+        if (event->modifiers() == Qt::ShiftModifier) {
+            if (blockStart_ >= 0 && blockStart_ != blockEnd_)
+                extendLinewise(position);
+            else if (wordStart_ >= 0 && wordStart_ != wordEnd_)
+                extendWordwise(position, point.x());
+            else
+                setCaret(position, true);
+        } else {
+            if (hasSelection() && position >= selectionStart() &&
+                position <= selectionStart() + selectionLength()) {
+                mightStartDrag_ = true;
+                return;
+            }
+            setCaret(position);
+            wordStart_ = wordEnd_ = blockStart_ = blockEnd_ = -1;
+        }
+    }
+    ensureCaretVisible();
+    settle();
+}
+
+void ViewBox::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const QPointF point = event->position();
+    if (mightStartDrag_) {
+        if ((point.toPoint() - pressPoint_).manhattanLength() > QApplication::startDragDistance())
+            startDrag();
+        return;
+    }
+    if (!mousePressed_)
+        return;
+    autoScrollPoint_ = point.toPoint();
+    if (viewport()->rect().contains(autoScrollPoint_))
+        autoScrollTimer_.stop();
+    else if (!autoScrollTimer_.isActive())
+        autoScrollTimer_.start(100, this);
+    const Position position = hitTest(point);
+    if (blockStart_ >= 0 && blockStart_ != blockEnd_)
+        extendLinewise(position);
+    else if (wordStart_ >= 0 && wordStart_ != wordEnd_)
+        extendWordwise(position, point.x());
+    else {
+        caret_ = position;
+        desiredX_ = -1;
+    }
+    settle(true);
+}
+
+void ViewBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    autoScrollTimer_.stop();
+    const QPointF point = event->position();
+    if (mightStartDrag_ && event->button() == Qt::LeftButton) {
+        mousePressed_ = false;
+        mightStartDrag_ = false;
+        setCaret(hitTest(point));
+        settle();
+        return;
+    }
+    if (mousePressed_) {
+        mousePressed_ = false;
+        setClipboardSelection();
+        settle(true);
+    } else if (event->button() == Qt::MiddleButton &&
+               QGuiApplication::clipboard()->supportsSelection()) {
+        // The X11 primary selection, pasted where the middle button is let go.
+        setCaret(hitTest(point));
+        insertFromMimeData(QGuiApplication::clipboard()->mimeData(QClipboard::Selection));
+        ensureCaretVisible();
+        settle();
+    }
+}
+
+void ViewBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    mightStartDrag_ = false;
+    commitPreedit();
+    const QPointF point = event->position();
+    setCaret(hitTest(point));
+    const Row row = rowOf(caret_);
+    if (textLine(row).textLength() > 0) {
+        Position start = caret_;
+        startOfWord(start);
+        Position end = start;
+        endOfWord(end);
+        anchor_ = start;
+        caret_ = end;
+    }
+    wordStart_ = anchor_;
+    wordEnd_ = caret_;
+    tripleClickPoint_ = point;
+    tripleClickTimer_.start(QApplication::doubleClickInterval(), this);
+    settle();
+    setClipboardSelection();
+}
+
+void ViewBox::extendWordwise(Position position, qreal x)
+{
+    // Within the word first double-clicked, that word stays selected.
+    if (position >= wordStart_ && position <= wordEnd_) {
+        anchor_ = wordStart_;
+        caret_ = wordEnd_;
+        return;
+    }
+    Position start = position;
+    if (!startOfWord(start))
+        return;
+    const Row startRow = rowOf(start);
+    const Laid &startEntry = laid(startRow.line, startRow.segment);
+    const QTextLine line = startEntry.layout->lineAt(startRow.row);
+    const qreal startX = line.cursorToX(startEntry.toLayout(start));
+    Position end = start;
+    if (!endOfWord(end))
+        return;
+    const Row endRow = rowOf(end);
+    if (!(endRow.line == startRow.line && endRow.segment == startRow.segment &&
+          endRow.row == startRow.row) ||
+        end == start)
+        return;
+    const qreal endX = line.cursorToX(startEntry.toLayout(end));
+    if (x < startX || x > endX)
+        return;
+    anchor_ = position < wordEnd_ ? wordEnd_ : wordStart_;
+    caret_ = x - startX < endX - x ? start : end;
+    desiredX_ = -1;
+}
+
+void ViewBox::extendLinewise(Position position)
+{
+    if (position >= blockStart_ && position <= blockEnd_) {
+        anchor_ = blockStart_;
+        caret_ = blockEnd_;
+        return;
+    }
+    if (position < blockEnd_) {
+        anchor_ = blockEnd_;
+        caret_ = lineStartOf(position);
+    } else {
+        anchor_ = blockStart_;
+        caret_ = nextPosition(lineEndOf(position), QTextLayout::SkipCharacters);
+    }
+    desiredX_ = -1;
+}
+
+void ViewBox::startDrag()
+{
+    mousePressed_ = false;
+    mightStartDrag_ = false;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(selectionMimeData());
+    dragging_ = true;
+    const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    dragging_ = false;
+    // A move to another program takes the text away from here; a move
+    // within the box was done by the drop.
+    if (action == Qt::MoveAction && drag->target() != this && drag->target() != viewport()) {
+        removeSelection();
+        settle();
+    }
+}
+
+void ViewBox::wheelEvent(QWheelEvent *event)
+{
+    // A notch scrolls by the system's lines, at most a page: one line in a
+    // box one line high.
+    const int delta = event->angleDelta().y();
+    if (delta == 0 || (event->modifiers() & Qt::ControlModifier)) {
+        event->ignore();
+        return;
+    }
+    const int page = wholeRowsInView();
+    wheelRemainder_ += delta * QApplication::wheelScrollLines();
+    int steps = wheelRemainder_ / 120;
+    wheelRemainder_ -= steps * 120;
+    // Turning the wheel away from the user moves the text down: earlier lines.
+    steps = std::clamp(-steps, -page, page);
+    Row top = topRow();
+    for (; steps > 0; --steps) {
+        // Not past the point where the last line shows at the bottom.
+        qreal y = 0;
+        bool rest = true;
+        for (Row walk = top;;) {
+            y += textLine(walk).height();
+            if (y > viewport()->height()) {
+                rest = false;
+                break;
+            }
+            if (!nextRow(walk))
+                break;
+        }
+        if (rest || !nextRow(top))
+            break;
+    }
+    for (; steps < 0; ++steps)
+        if (!previousRow(top))
+            break;
+    setTop(top);
+    event->accept();
+}
+
+void ViewBox::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void ViewBox::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasText())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ViewBox::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    dropCaret_ = hitTest(event->position());
+    viewport()->update();
+    event->acceptProposedAction();
+}
+
+void ViewBox::dragLeaveEvent(QDragLeaveEvent *)
+{
+    dropCaret_ = -1;
+    viewport()->update();
+}
+
+void ViewBox::dropEvent(QDropEvent *event)
+{
+    dropCaret_ = -1;
+    if (!event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    Position at = hitTest(event->position());
+    batchCaret_ = at; // the undo of a drop puts the caret where it was dropped
+    {
+        // Taking the selection away and putting it down is one step.
+        const ViewBoxBatch batch(batch_);
+        if (event->dropAction() == Qt::MoveAction && dragging_ && hasSelection()) {
+            const Position from = selectionStart();
+            const Position to = from + selectionLength();
+            if (at >= to)
+                at -= to - from;
+            else if (at > from)
+                at = from;
+            removeSelection();
+        }
+        setCaret(at);
+        insertFromMimeData(event->mimeData());
+    }
+    endBatch();
+    batchCaret_ = -1;
+    event->acceptProposedAction();
+    ensureCaretVisible();
+    settle();
+}
+
+// Accessibility's view.
+
+QString ViewBox::accessibleText(Position from, Position to) const
+{
+    return text(from, to);
+}
+
+std::pair<ViewBox::Position, ViewBox::Position> ViewBox::accessibleBoundaries(Position offset,
+                                                                              int boundary) const
+{
+    const Position count = store_.size();
+    offset = std::clamp<Position>(offset, 0, count);
+    switch (static_cast<QAccessible::TextBoundaryType>(boundary)) {
+    case QAccessible::CharBoundary:
+        return {offset, nextPosition(offset, QTextLayout::SkipCharacters)};
+    case QAccessible::WordBoundary: {
+        Position start = offset;
+        startOfWord(start);
+        Position end = start;
+        endOfWord(end);
+        return {start, end};
+    }
+    case QAccessible::SentenceBoundary: {
+        const Position line = store_.lineOf(offset);
+        const auto [from, to] = segmentBounds(line, segmentOf(line, offset));
+        const QString window = text(from, to);
+        QTextBoundaryFinder sentences(QTextBoundaryFinder::Sentence, window);
+        const auto within = static_cast<qsizetype>(offset - from);
+        sentences.setPosition(within);
+        qsizetype previous = within;
+        if (!(sentences.boundaryReasons() & QTextBoundaryFinder::StartOfItem))
+            previous = sentences.toPreviousBoundary();
+        const qsizetype next = sentences.toNextBoundary();
+        return {previous != -1 ? from + previous : from, next != -1 ? from + next : to};
+    }
+    case QAccessible::LineBoundary: {
+        const Row row = rowOf(offset);
+        const Laid &entry = laid(row.line, row.segment);
+        const QTextLine line = entry.layout->lineAt(row.row);
+        const Position start = entry.fromLayout(line.textStart());
+        auto *self = const_cast<ViewBox *>(this);
+        const Position caret = caret_, anchor = anchor_;
+        const qreal x = desiredX_;
+        self->caret_ = self->anchor_ = offset;
+        self->move(Move::EndOfLine, false);
+        const Position end = caret_;
+        self->caret_ = caret;
+        self->anchor_ = anchor;
+        self->desiredX_ = x;
+        return {start, end};
+    }
+    case QAccessible::ParagraphBoundary:
+        return {lineStartOf(offset), lineEndOf(offset)};
+    case QAccessible::NoBoundary:
+        return {0, count};
+    }
+    return {-1, -1};
+}
+
+QRect ViewBox::characterRect(Position offset) const
+{
+    if (offset < 0 || offset >= store_.size())
+        return {};
+    const Row target = rowOf(offset);
+    const Row top = topRow();
+    const bool below = rowStart(target) >= rowStart(top);
+    // Only lines near the view have a place on the screen worth giving.
+    qreal y = 0;
+    Row walk = below ? top : target;
+    const Row stop = below ? target : top;
+    int guard = 0;
+    while (!(walk == stop)) {
+        if (++guard > 64)
+            return {};
+        y += textLine(walk).height();
+        if (!nextRow(walk))
+            return {};
+    }
+    if (!below)
+        y = -y;
+    const Laid &entry = laid(target.line, target.segment);
+    const QTextLine line = entry.layout->lineAt(target.row);
+    const int at = entry.toLayout(offset);
+    const qreal x = line.cursorToX(at);
+    // As a text box places a character: its font's height, standing on the
+    // line's baseline, as wide as its advance.
+    const QFontMetrics metrics(font());
+    const int width = metrics.horizontalAdvance(QChar(store_.at(offset)));
+    const QRect rect(static_cast<int>(x),
+                     static_cast<int>(y + line.ascent() + metrics.descent() - metrics.height()),
+                     width, metrics.height());
+    return rect.translated(viewport()->mapToGlobal(QPoint()));
+}
+
+ViewBox::Position ViewBox::offsetAt(QPoint global) const
+{
+    return hitTest(viewport()->mapFromGlobal(global));
+}
+
+} // namespace rv

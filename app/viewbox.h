@@ -1,0 +1,281 @@
+#pragma once
+
+#include "ratingview/text/store.h"
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QPoint>
+#include <QString>
+#include <QTextLayout>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QMenu;
+class QMimeData;
+
+namespace rv {
+
+// The viewing box: a multi-line plain text box that edits a TextStore and
+// lays out only the lines it shows, so that a list of a million lines opens
+// in the time it takes to adopt it, and a line of many megabytes neither
+// hangs the open nor a keystroke (such a line is laid out in windows of a
+// few thousand units, each wrapped on its own). Lines wrap at word
+// boundaries, else anywhere, at the box's width, and the box behaves to the
+// keyboard, the mouse, the clipboard, input methods and assistive tools as a
+// QPlainTextEdit with tab-changes-focus does. The selection shows only while
+// the box has the focus; the caret blinks only then. Positions are 0-based,
+// in UTF-16 units, with one '\n' a line break.
+class ViewBox : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    using Position = TextStore::Position;
+
+    explicit ViewBox(QWidget *parent = nullptr);
+    ~ViewBox() override;
+
+    // Replaces the whole text by `list`, taking its buffer over without a
+    // copy, clears the undo history, puts the caret at the start and shows
+    // the first line. textChanged() is emitted once, before this returns.
+    void setList(std::u16string list);
+
+    // The text as the box holds it, for reading in place (find reads it in
+    // long runs). Valid until the next edit.
+    const TextStore &store() const noexcept { return store_; }
+
+    // Copies of the text (one '\n' a line break). Allocate.
+    QString text() const;
+    QString text(Position from, Position to) const;
+    bool isEmpty() const noexcept { return store_.empty(); }
+
+    // Selects [start, start + length) with the caret at its end and scrolls
+    // the box so that the start, then the caret, is in view, as setting the
+    // selection start and then its length does. Clamped to the text.
+    void setSelection(Position start, Position length);
+    Position selectionStart() const noexcept { return std::min(caret_, anchor_); }
+    Position selectionLength() const noexcept
+    {
+        return std::max(caret_, anchor_) - std::min(caret_, anchor_);
+    }
+    Position caretPosition() const noexcept { return caret_; }
+    Position anchorPosition() const noexcept { return anchor_; }
+    bool hasSelection() const noexcept { return caret_ != anchor_; }
+
+    // Makes the box show exactly one line of its font inside its frame, the
+    // room left over as margins in the box's colour. Call after the font and
+    // the size are set.
+    void fitOneLine();
+    // The height of one line of the box's font, leading included.
+    int lineHeight() const;
+
+    // The position where the visual line shown at the top of the box starts.
+    Position firstVisiblePosition() const;
+    // Where the caret is drawn, in the viewport's coordinates.
+    QRect caretRect() const;
+    // Whether the caret is drawn right now (it blinks while focused).
+    bool caretShown() const noexcept { return hasFocus() && caretOn_; }
+
+    // The undo, redo, cut, copy, paste, delete and select-all menu the box
+    // shows on a right click. The caller owns it.
+    QMenu *createStandardContextMenu();
+
+    // Accessibility's view of the text (positions clamped to the text).
+    QString accessibleText(Position from, Position to) const;
+    // [start, end) of the unit of `boundary` (a QAccessible::TextBoundaryType)
+    // around `offset`, the way a QPlainTextEdit answers it: a line is the
+    // visual line. {-1, -1} past the end.
+    std::pair<Position, Position> accessibleBoundaries(Position offset, int boundary) const;
+    // The rectangle of the character at `offset` in global coordinates, empty
+    // when it is far out of view; the offset under a global point, or -1.
+    QRect characterRect(Position offset) const;
+    Position offsetAt(QPoint global) const;
+    // What input methods ask: the caret's window of its line, as a plain
+    // text box gives its paragraph.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+    // Replaces [from, to) as typing would, as one undo step.
+    void replaceText(Position from, Position to, const QString &with);
+
+public slots:
+    void undo();
+    void redo();
+    void cut();
+    void copy();
+    void paste();
+    void selectAll();
+    void deleteSelection();
+
+signals:
+    // Once per change of the text, inside the change.
+    void textChanged();
+    void cursorPositionChanged();
+    void selectionChanged();
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    // A visual line: line `line` of the text, its window `segment` (a long
+    // line is laid out in windows), line `row` of that window's layout.
+    struct Row
+    {
+        Position line = 0;
+        Position segment = 0;
+        int row = 0;
+        bool operator==(const Row &) const = default;
+    };
+    // One laid-out window of a line, with the input method's preedit text if
+    // the caret is in it.
+    struct Laid
+    {
+        Position line = 0;
+        Position segment = 0;
+        Position start = 0; // where the window starts in the text
+        Position end = 0;
+        int preeditAt = -1; // window-relative, -1 without preedit
+        int preeditLength = 0;
+        std::uint64_t used = 0;
+        std::unique_ptr<QTextLayout> layout;
+
+        int toLayout(Position position) const;
+        Position fromLayout(int offset) const;
+    };
+    enum class Move {
+        None,
+        Left,
+        Right,
+        WordLeft,
+        WordRight,
+        StartOfLine,
+        EndOfLine,
+        StartOfBlock,
+        EndOfBlock,
+        Start,
+        End,
+        Up,
+        Down,
+    };
+
+    // Windows of a line.
+    Position segmentCount(Position line) const;
+    std::pair<Position, Position> segmentBounds(Position line, Position segment) const;
+    Position segmentOf(Position line, Position position) const;
+    const Laid &laid(Position line, Position segment) const;
+    const Laid &laidAt(Position position) const;
+    void forgetLayouts();
+
+    // Visual lines.
+    Row rowOf(Position position) const;
+    bool nextRow(Row &row) const;
+    bool previousRow(Row &row) const;
+    QTextLine textLine(const Row &row) const;
+    Position rowStart(const Row &row) const;
+    Row topRow() const;
+    void setTop(const Row &row);
+    int wholeRowsInView() const;
+
+    // Cursor movement as a text cursor does it.
+    Position nextPosition(Position position, QTextLayout::CursorMode mode) const;
+    Position previousPosition(Position position, QTextLayout::CursorMode mode) const;
+    bool startOfWord(Position &position) const;
+    bool endOfWord(Position &position) const;
+    Position lineStartOf(Position position) const;
+    Position lineEndOf(Position position) const;
+    bool move(Move move, bool keepAnchor);
+    qreal caretX() const;
+    Position hitTest(QPointF point) const;
+    bool exactHit(QPointF point) const;
+
+    // Editing. Every change of the text goes through change().
+    void change(Position from, Position to, std::u16string_view with, bool merge);
+    void changed(const TextStore::Change &change, bool assigned = false);
+    void endBatch();
+    void removeSelection();
+    void insertText(const QString &text, bool merge);
+    void insertFromMimeData(const QMimeData *source);
+    QMimeData *selectionMimeData() const;
+    void setClipboardSelection();
+
+    // What follows every user action.
+    void setCaret(Position position, bool keepAnchor = false);
+    void ensureCaretVisible();
+    void ensureVisible(Position position);
+    void settle(bool forceSelectionEvent = false);
+    void pageUpDown(bool down, bool keepAnchor);
+    void extendWordwise(Position position, qreal x);
+    void extendLinewise(Position position);
+    void commitPreedit();
+    void startDrag();
+    void restartBlinking();
+
+    TextStore store_;
+    Position caret_ = 0;
+    Position anchor_ = 0;
+    qreal desiredX_ = -1; // the x that Up and Down keep; -1: take the caret's
+    Position top_ = 0;    // a position on the visual line at the top
+
+    mutable std::vector<Laid> laid_;
+    mutable std::uint64_t laidClock_ = 0;
+
+    // The input method's text being composed at the caret.
+    QString preedit_;
+    int preeditCursor_ = 0;
+    bool preeditHidesCaret_ = false;
+    QList<QTextLayout::FormatRange> preeditFormats_;
+
+    // The mouse.
+    bool mousePressed_ = false;
+    bool mightStartDrag_ = false;
+    QPoint pressPoint_;
+    Position wordStart_ = -1, wordEnd_ = -1;   // the word a double click selected
+    Position blockStart_ = -1, blockEnd_ = -1; // the line a triple click selected
+    QBasicTimer tripleClickTimer_;
+    QPointF tripleClickPoint_;
+    QBasicTimer autoScrollTimer_;
+    QPoint autoScrollPoint_;
+    int wheelRemainder_ = 0;
+    Position dropCaret_ = -1;
+    bool dragging_ = false;
+
+    // Page Up and Page Down keep the caret's height in the box.
+    bool pageYValid_ = false;
+    int pageRowOffset_ = 0;
+
+    // Edits of one action: one undo step, one textChanged().
+    int batch_ = 0;
+    bool batchOpen_ = false;
+    bool changePending_ = false;
+    Position batchCaret_ = -1;
+
+    QBasicTimer blinkTimer_;
+    bool caretOn_ = false;
+
+    // What settle() last reported.
+    Position reportedCaret_ = 0;
+    Position reportedAnchor_ = 0;
+};
+
+} // namespace rv

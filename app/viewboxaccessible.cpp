@@ -1,0 +1,166 @@
+#include "viewboxaccessible.h"
+
+#include "viewbox.h"
+
+#include <QAccessibleWidget>
+#include <QWidget>
+
+namespace rv {
+
+namespace {
+
+// What assistive tools ask of a viewing box. Every answer reads only the
+// part of the text it gives, never the whole list.
+class ViewBoxAccessible : public QAccessibleWidget,
+                          public QAccessibleTextInterface,
+                          public QAccessibleEditableTextInterface
+{
+public:
+    explicit ViewBoxAccessible(ViewBox *box) : QAccessibleWidget(box, QAccessible::EditableText) {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = true;
+        state.multiLine = true;
+        state.selectableText = true;
+        return state;
+    }
+
+    // The value is the line in view, not the list.
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value) {
+            const auto [from, to] = box()->accessibleBoundaries(box()->firstVisiblePosition(),
+                                                                QAccessible::LineBoundary);
+            return box()->accessibleText(from, to);
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+    // QAccessibleTextInterface
+    void selection(int index, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (index != 0 || !box()->hasSelection())
+            return;
+        *startOffset = static_cast<int>(box()->selectionStart());
+        *endOffset = static_cast<int>(box()->selectionStart() + box()->selectionLength());
+    }
+    int selectionCount() const override { return box()->hasSelection() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override
+    {
+        setSelection(0, startOffset, endOffset);
+    }
+    void removeSelection(int index) override
+    {
+        if (index == 0)
+            box()->setSelection(box()->caretPosition(), 0);
+    }
+    void setSelection(int index, int startOffset, int endOffset) override
+    {
+        if (index != 0)
+            return;
+        box()->setSelection(startOffset, endOffset - startOffset);
+    }
+    int cursorPosition() const override { return static_cast<int>(box()->caretPosition()); }
+    void setCursorPosition(int position) override { box()->setSelection(position, 0); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        if (endOffset < 0)
+            endOffset = characterCount();
+        return box()->accessibleText(startOffset, endOffset);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
+                             int *endOffset) const override
+    {
+        // From the unit before the one at `offset`; at the start, from that
+        // one itself, as a text box answers.
+        auto [from, to] = box()->accessibleBoundaries(offset, type);
+        std::tie(from, to) = box()->accessibleBoundaries(from > 0 ? from - 1 : offset, type);
+        return answer(from, to, startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
+                            int *endOffset) const override
+    {
+        auto [from, to] = box()->accessibleBoundaries(offset, type);
+        std::tie(from, to) =
+            box()->accessibleBoundaries(to <= box()->store().size() ? to : offset, type);
+        return answer(from, to, startOffset, endOffset);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
+                         int *endOffset) const override
+    {
+        const auto [from, to] = box()->accessibleBoundaries(offset, type);
+        return answer(from, to, startOffset, endOffset);
+    }
+    int characterCount() const override { return static_cast<int>(box()->store().size()); }
+    QRect characterRect(int offset) const override { return box()->characterRect(offset); }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        return static_cast<int>(box()->offsetAt(point));
+    }
+    void scrollToSubstring(int startIndex, int endIndex) override
+    {
+        box()->setSelection(startIndex, endIndex - startIndex);
+    }
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = offset;
+        return QString();
+    }
+
+    // QAccessibleEditableTextInterface
+    void deleteText(int startOffset, int endOffset) override
+    {
+        box()->replaceText(startOffset, endOffset, QString());
+    }
+    void insertText(int offset, const QString &text) override
+    {
+        box()->replaceText(offset, offset, text);
+    }
+    void replaceText(int startOffset, int endOffset, const QString &text) override
+    {
+        box()->replaceText(startOffset, endOffset, text);
+    }
+
+private:
+    ViewBox *box() const { return static_cast<ViewBox *>(widget()); }
+
+    QString answer(ViewBox::Position from, ViewBox::Position to, int *startOffset,
+                   int *endOffset) const
+    {
+        *startOffset = static_cast<int>(from);
+        *endOffset = static_cast<int>(to);
+        return box()->accessibleText(from, to);
+    }
+};
+
+QAccessibleInterface *viewBoxFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("rv::ViewBox") && object && object->isWidgetType())
+        return new ViewBoxAccessible(static_cast<ViewBox *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+void installViewBoxAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(viewBoxFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace rv

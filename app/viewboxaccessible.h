@@ -1,0 +1,9 @@
+#pragma once
+
+namespace rv {
+
+// Makes assistive tools see every viewing box through its own text and
+// editable-text interfaces. Call any number of times; installs once.
+void installViewBoxAccessibility();
+
+} // namespace rv
