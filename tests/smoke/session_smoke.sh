@@ -176,6 +176,15 @@ busConfig() {
 CONF
 }
 
+# Waits for the monitor writing `log` to be on its bus: it is told its name.
+waitForMonitor() {
+    for _ in $(seq "$patience"); do
+        grep -q "NameAcquired" "$1" 2>/dev/null && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
 # Waits for the program's accessibility bridge to ask the bus watched into
 # `log` for the accessibility bus.
 waitForAccessibility() {
@@ -204,7 +213,7 @@ for _ in $(seq "$patience"); do [[ -S "$work/named.socket" ]] && break; sleep 0.
 address="unix:path=$work/named.socket"
 dbus-monitor --address "$address" >"$work/named.monitor" 2>&1 &
 started+=($!)
-sleep 0.3
+waitForMonitor "$work/named.monitor" || fail "$name: the bus did not start: $(cat "$work/named.log")"
 start DBUS_SESSION_BUS_ADDRESS="$address"
 waitForAccessibility "$work/named.monitor" ||
     fail "$name: the program did not ask the bus for accessibility: $(cat "$work/named.monitor")"
@@ -221,7 +230,7 @@ HOME="$work/launcher" RATINGVIEW_SESSION_SMOKE="$work/launcher" \
 for pid in $(processesTagged "$work/launcher"); do started+=("$pid"); done
 dbus-monitor --address "unix:path=$work/display.socket" >"$work/display.monitor" 2>&1 &
 started+=($!)
-sleep 0.3
+waitForMonitor "$work/display.monitor" || fail "$name: the bus did not start: $(cat "$work/display.monitor")"
 start
 waitForAccessibility "$work/display.monitor" ||
     fail "$name: the program did not use the display's bus: $(cat "$work/display.monitor")"
