@@ -46,18 +46,14 @@ std::optional<std::string> argument(int argc, char **argv, std::string_view name
 // takes it as it is and only looks into it.
 bool isPrivateFolder(const std::string &path)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     return !path.empty() && ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
            info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0700;
 }
 
 bool isSocket(const std::string &path)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     return ::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
 

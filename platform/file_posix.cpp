@@ -47,9 +47,7 @@ OpenedFile openRegularFile(const std::string &path) noexcept
     OpenedFile result;
     // Look before opening: opening a device can act on it, and opening a
     // named pipe waits for a writer.
-    struct stat info
-    {
-    };
+    struct stat info = {};
     errno = 0;
     if (::stat(path.c_str(), &info) != 0) {
         result.error = lastError();
