@@ -25,9 +25,10 @@ public:
     Crew &operator=(const Crew &) = delete;
 
     // Runs job(context, i) for every i below count, on the crew's threads
-    // and the calling one, and returns when all are done. Where no thread
-    // can be started, the calling thread does it all. Allocates on the first
-    // call only.
+    // and the calling one, and returns when all are done. The indices are
+    // taken in increasing order, so a job may wait for one with a lower
+    // index that is under way. Where no thread can be started, the calling
+    // thread does it all. Allocates on the first call only.
     void run(std::size_t count, void (*job)(const void *context, std::size_t i),
              const void *context);
 

@@ -7,9 +7,11 @@
 #include "ratingview/platform/cp1251.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 namespace rv::split {
@@ -146,19 +148,44 @@ bool decodeLines(const unsigned char *begin, const unsigned char *end, unsigned 
         parts.push_back(Part{partBegin, partEnd, nullptr});
         partBegin = partEnd;
     }
-    crew.run(parts.size(),
-             [&](std::size_t i) { parts[i].fields = countFields(parts[i].begin, parts[i].end); });
+    // One job for both steps, so that the threads are woken once: its first
+    // indices count the parts, the rest decode them. A decoding index is
+    // taken only after every counting one, so it waits only for counts under
+    // way; the count that ends last grows the text and places the parts.
     const std::size_t old = text.size();
-    std::size_t fields = 0;
-    for (const Part &part : parts)
-        fields += part.fields;
-    text.resize(old + fields);
-    char16_t *room = text.data() + old;
-    for (Part &part : parts) {
-        part.out = room;
-        room += part.fields;
-    }
-    crew.run(parts.size(), [&](std::size_t i) { decodePart(parts[i], key); });
+    const std::size_t n = parts.size();
+    std::atomic<std::size_t> counted = 0;
+    std::atomic<bool> placed = false;
+    std::exception_ptr failure;
+    crew.run(2 * n, [&](std::size_t i) {
+        if (i < n) {
+            parts[i].fields = countFields(parts[i].begin, parts[i].end);
+            if (counted.fetch_add(1, std::memory_order_acq_rel) + 1 == n) {
+                try {
+                    std::size_t fields = 0;
+                    for (const Part &part : parts)
+                        fields += part.fields;
+                    text.resize(old + fields);
+                    char16_t *room = text.data() + old;
+                    for (Part &part : parts) {
+                        part.out = room;
+                        room += part.fields;
+                    }
+                } catch (...) {
+                    // Out of memory on whichever thread: the caller throws it.
+                    failure = std::current_exception();
+                }
+                placed.store(true, std::memory_order_release);
+                placed.notify_all();
+            }
+            return;
+        }
+        placed.wait(false, std::memory_order_acquire);
+        if (!failure)
+            decodePart(parts[i - n], key);
+    });
+    if (failure)
+        std::rethrow_exception(failure);
 
     const bool allOk = std::all_of(parts.begin(), parts.end(), [](const Part &part) {
         return part.ok && part.written == part.fields;
