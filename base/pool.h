@@ -28,7 +28,8 @@ public:
     // and the calling one, and returns when all are done. The indices are
     // taken in increasing order, so a job may wait for one with a lower
     // index that is under way. Where no thread can be started, the calling
-    // thread does it all. Allocates on the first call only.
+    // thread does it all. The job must not throw. Allocates on the first
+    // call only.
     void run(std::size_t count, void (*job)(const void *context, std::size_t i),
              const void *context);
 
@@ -47,7 +48,9 @@ private:
     void serve();
     void work(void (*job)(const void *, std::size_t), const void *context, std::size_t count);
 
-    std::mutex mutex_; // guards what follows, but for next_ and threads_
+    // mutex_ guards what follows, but next_ (atomic) and threads_ and
+    // started_ (the calling thread's).
+    std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
     void (*job_)(const void *, std::size_t) = nullptr;

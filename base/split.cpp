@@ -23,7 +23,7 @@ using fields::notSeparator;
 using fields::separatorKinds;
 
 // A piece is split between threads only when each gets at least this much;
-// below it, starting a thread costs more than it saves.
+// below it, waking a thread costs more than it saves.
 constexpr std::size_t minPartSize = std::size_t{256} << 10;
 
 // One part of the lines, decoded on its own.
