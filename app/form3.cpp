@@ -1,7 +1,5 @@
 #include "form3.h"
 
-#include "documenttext.h"
-#include "listdocument.h"
 #include "report.h"
 #include "windowframe.h"
 
@@ -9,28 +7,17 @@
 #include "ratingview/config.h"
 #include "ratingview/search/find.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFont>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QWindow>
-#include <QtMath>
 
 #include <algorithm>
 #include <limits>
-#include <optional>
 #include <string>
 
 namespace rv {
@@ -63,100 +50,6 @@ std::u16string_view units(const QString &text)
     return {reinterpret_cast<const char16_t *>(text.constData()),
             static_cast<std::size_t>(text.size())};
 }
-
-// The viewing box: exactly one line of its font tall inside its frame, so
-// that a scroll shows one whole line and no part of the next. Lines are
-// stacked from the top of the viewport with no document margin; the room
-// left over becomes viewport margins painted in the box's own colour.
-class ListBox : public QPlainTextEdit
-{
-public:
-    explicit ListBox(QWidget *parent) : QPlainTextEdit(parent)
-    {
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setTabChangesFocus(true);
-        document()->setDocumentMargin(0);
-        QPalette colours = palette();
-        // The selection shows only while the box has the focus.
-        colours.setBrush(QPalette::Inactive, QPalette::Highlight,
-                         colours.brush(QPalette::Inactive, QPalette::Base));
-        colours.setBrush(QPalette::Inactive, QPalette::HighlightedText,
-                         colours.brush(QPalette::Inactive, QPalette::Text));
-        colours.setBrush(QPalette::Window, colours.brush(QPalette::Base));
-        setPalette(colours);
-        setAutoFillBackground(true);
-    }
-
-    // Call after the font and size are set.
-    void fitOneLine()
-    {
-        // The height the box's own layout gives one line, leading included.
-        const QTextBlock first = document()->begin();
-        const int line = qCeil(document()->documentLayout()->blockBoundingRect(first).height());
-        const int inner = height() - 2 * frameWidth();
-        const int spare = inner > line ? inner - line : 0;
-        constexpr int side = 4;
-        setViewportMargins(side, spare / 2, side, spare - spare / 2);
-    }
-};
-
-// A progress dialog that stays while the open runs: the open cannot stop
-// half-way, and while the dialog shows, the window takes no input, so nothing
-// the user does can start another handler inside the open. Esc and the window
-// manager's close are ignored.
-class StayingProgressDialog : public QProgressDialog
-{
-public:
-    using QProgressDialog::QProgressDialog;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->matches(QKeySequence::Cancel))
-            event->accept();
-        else
-            QProgressDialog::keyPressEvent(event);
-    }
-    void closeEvent(QCloseEvent *event) override { event->ignore(); }
-};
-
-// The progress of an open, shown only once the open looks like taking more
-// than half a second: reading the base is the first twentieth, building the
-// list in the box the rest. Modal to the window, with no cancel button, since
-// the list is shown whole or not at all. The dialog is made only once the
-// open has taken a tenth of a second, so a short open costs nothing for it.
-class OpenProgress
-{
-public:
-    explicit OpenProgress(QWidget *window) : window_(window) { clock_.start(); }
-
-    void baseRead() { show(5); }
-    void built(std::size_t done, std::size_t total)
-    {
-        show(5 + static_cast<int>(94 * done / std::max<std::size_t>(total, 1)));
-    }
-
-private:
-    void show(int percent)
-    {
-        if (!dialog_) {
-            if (clock_.elapsed() < 100)
-                return;
-            dialog_.emplace(QStringLiteral("Opening the base..."), QString(), 0, 100, window_);
-            dialog_->setCancelButton(nullptr);
-            dialog_->setWindowModality(Qt::WindowModal);
-            dialog_->setMinimumDuration(400);
-            dialog_->setAutoReset(false);
-            dialog_->setValue(0); // the dialog's own clock starts here
-        }
-        dialog_->setValue(percent);
-    }
-
-    QWidget *window_;
-    QElapsedTimer clock_;
-    std::optional<StayingProgressDialog> dialog_;
-};
 
 // Shows the wait cursor for as long as it lives, also when an error leaves.
 class WaitCursor
@@ -214,9 +107,8 @@ void Form3::createControls()
     for (QLabel *caption : {Label1, Label5, Label2, Label3, Label4, Label6, Label7, Label8})
         caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    all = new ListBox(this);
+    all = new ViewBox(this);
     all->setObjectName(QStringLiteral("all"));
-    listBuilder = std::make_unique<ListDocumentBuilder>(*all);
     ts = new QLineEdit(this);
     ts->setObjectName(QStringLiteral("ts"));
     ts->setMaxLength(std::numeric_limits<int>::max()); // no limit of its own
@@ -255,7 +147,9 @@ void Form3::setGeometries()
     Label7->setGeometry(twipRect(7320, 240, 615, 255));
     Label8->setGeometry(twipRect(8400, 240, 615, 255));
     all->setGeometry(twipRect(0, 600, 9255, 615));
-    static_cast<ListBox *>(all)->fitOneLine();
+    // Exactly one line of its font tall inside its frame, so that a scroll
+    // shows one whole line and no part of the next.
+    all->fitOneLine();
     p->setGeometry(twipRect(0, 1320, 1215, 495));
     ts->setGeometry(twipRect(1320, 1320, 4095, 495));
     p2->setGeometry(twipRect(5640, 1320, 1335, 495));
@@ -306,8 +200,7 @@ std::function<void()> Form3::reported(void (Form3::*handler)())
 void Form3::connectHandlers()
 {
     // Direct connections: a Change runs inside the assignment that raised it.
-    connect(all, &QPlainTextEdit::textChanged, this, reported(&Form3::all_Change),
-            Qt::DirectConnection);
+    connect(all, &ViewBox::textChanged, this, reported(&Form3::all_Change), Qt::DirectConnection);
     connect(ts, &QLineEdit::textChanged, this, reported(&Form3::ts_Change), Qt::DirectConnection);
     connect(p, &QPushButton::clicked, this, reported(&Form3::p_Click), Qt::DirectConnection);
     connect(p2, &QPushButton::clicked, this, reported(&Form3::p2_Click), Qt::DirectConnection);
@@ -317,14 +210,7 @@ void Form3::connectHandlers()
 
 QString Form3::allText() const
 {
-    QString text;
-    forEachPiece(*all->document(), 0, [&text](std::u16string_view piece) {
-        text.append(reinterpret_cast<const QChar *>(piece.data()),
-                    static_cast<qsizetype>(piece.size()));
-        return false;
-    });
-    text.replace(QChar(blockBreak), QLatin1Char('\n'));
-    return text;
+    return all->text();
 }
 
 void Form3::Form_Load()
@@ -332,7 +218,7 @@ void Form3::Form_Load()
     pos = 1;
     if (ts->text().isEmpty())
         p2->setEnabled(false);
-    p->setEnabled(all->document()->isEmpty());
+    p->setEnabled(all->isEmpty());
 }
 
 void Form3::all_Change()
@@ -340,7 +226,7 @@ void Form3::all_Change()
     // A focused button that greys passes the focus to the next in the tab
     // order, "Exit"; the search box is where a loaded list is used next.
     const bool focused = p->hasFocus();
-    p->setEnabled(all->document()->isEmpty());
+    p->setEnabled(all->isEmpty());
     if (focused && !p->isEnabled())
         ts->setFocus(Qt::OtherFocusReason);
 }
@@ -354,34 +240,9 @@ void Form3::ts_Change()
 void Form3::p_Click()
 {
     const WaitCursor wait;
-    OpenProgress progress(this);
-    QTextDocument *list = nullptr;
-    {
-        const std::u16string text = readBase(builtInKey);
-        progress.baseRead();
-        list = listBuilder->build(
-            text, [&](std::size_t done, std::size_t total) { progress.built(done, total); });
-    } // the decoded text is freed once the document holds it
-    showList(list);
-}
-
-void Form3::showList(QTextDocument *list)
-{
-    // One assignment: the box's text changes once, and all_Change runs inside
-    // it. The box deletes its own first document itself; an earlier list is
-    // the window's to delete.
-    QTextDocument *previous = all->document();
-    const bool earlierList = previous->parent() == all;
-    listPieces.forget(); // a new document may come to live where the old one did
-    list->setParent(all);
-    all->setDocument(list);
-    if (earlierList)
-        delete previous;
-    // A new list shows from its first line, and is painted now: the box does
-    // not repaint for a document that was laid out before it got it, nor
-    // move back from where an earlier list was scrolled to.
-    all->verticalScrollBar()->setValue(0);
-    all->viewport()->update();
+    // One assignment: the box adopts the decoded list as the reader made it,
+    // and all_Change runs inside it.
+    all->setList(readBase(builtInKey));
 }
 
 void Form3::p2_Click()
@@ -402,34 +263,25 @@ void Form3::find()
         showErrorBox(this, QStringLiteral(" Not found"));
         return;
     }
-    QTextCursor selection = all->textCursor();
-    selection.setPosition(static_cast<int>(k - 1));
-    all->setTextCursor(selection); // the caret goes there and is scrolled into view
-    selection.setPosition(static_cast<int>(k - 1 + needle.size()), QTextCursor::KeepAnchor);
-    all->setTextCursor(selection);
+    // The caret goes to the start and then to the end of the occurrence,
+    // each scrolled into view, as setting the selection's start and then its
+    // length does.
+    all->setSelection(k - 1, needle.size());
     pos = k + needle.size();
 }
 
 std::int64_t Form3::findInAll(std::u16string_view needle, std::int64_t start)
 {
-    // The box keeps a line break as one block break unit, which no line can
-    // hold: the search text is put in the same terms, and one that holds that
-    // unit itself cannot occur.
-    if (needle.find(blockBreak) != std::u16string_view::npos)
-        return 0;
-    std::u16string inBoxTerms(needle);
-    std::replace(inBoxTerms.begin(), inBoxTerms.end(), u'\n', blockBreak);
-
-    const QTextDocument *document = all->document();
+    const TextStore &list = all->store();
     start = std::max<std::int64_t>(start, 1);
-    if (start > document->characterCount())
+    if (start > list.size() + 1)
         return 0;
-    // Only the text from the start on is read, where the box keeps it, so a
-    // press costs what it scans, however long the list.
-    NextScanner scanner(inBoxTerms, start, start);
+    // Only the text from the start on is read, in the long runs the store
+    // keeps it in, so a press costs what it scans, however long the list.
+    NextScanner scanner(needle, start, start);
     std::int64_t found = 0;
-    listPieces.forEach(*document, static_cast<int>(start - 1), [&](std::u16string_view piece) {
-        found = scanner.feed(piece);
+    list.forEachRun(start - 1, list.size(), [&](std::u16string_view run) {
+        found = scanner.feed(run);
         return found != 0;
     });
     return found ? found : scanner.finish();

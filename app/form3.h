@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documenttext.h"
+#include "viewbox.h"
 
 #include <QWidget>
 
@@ -12,14 +12,10 @@
 class QLabel;
 class QLineEdit;
 class QMouseEvent;
-class QPlainTextEdit;
 class QPushButton;
 class QString;
-class QTextDocument;
 
 namespace rv {
-
-class ListDocumentBuilder;
 
 // Sets what the program's window relies on in the application: its display
 // name "Rating list", which titles the message boxes, and the fonts that
@@ -55,7 +51,7 @@ public:
     QLabel *Label6 = nullptr;
     QLabel *Label7 = nullptr;
     QLabel *Label8 = nullptr;
-    QPlainTextEdit *all = nullptr;
+    ViewBox *all = nullptr;
     QPushButton *p = nullptr;
     QLineEdit *ts = nullptr;
     QPushButton *p2 = nullptr;
@@ -83,13 +79,10 @@ private:
     void p2_Click();
     void Command1_Click();
 
-    void showList(QTextDocument *list);
     void find();
     std::int64_t findInAll(std::u16string_view needle, std::int64_t start);
 
     std::int64_t pos = 1;
-    std::unique_ptr<ListDocumentBuilder> listBuilder; // builds what "Open base" shows in `all`
-    DocumentPieces listPieces;                        // where find reads the text of `all`
 };
 
 } // namespace rv

@@ -4,7 +4,6 @@
 #include "ratingview/config.h"
 
 #include <QAbstractButton>
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFontDatabase>
@@ -13,15 +12,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTimer>
-#include <QtMath>
 
 #include <memory>
 #include <string>
@@ -67,7 +61,7 @@ private:
 };
 
 // The highlight colour the box paints a selection with while it has the focus.
-int highlightedPixels(QPlainTextEdit *box)
+int highlightedPixels(QAbstractScrollArea *box)
 {
     const QColor highlight = box->palette().color(QPalette::Active, QPalette::Highlight);
     const QImage image = box->viewport()->grab().toImage();
@@ -76,6 +70,23 @@ int highlightedPixels(QPlainTextEdit *box)
         for (int x = 0; x < image.width(); ++x)
             count += image.pixelColor(x, y) == highlight;
     return count;
+}
+
+// What the viewing box shows selected, the line its caret is on and the line
+// it shows at its top.
+QString selectedText(const rv::ViewBox &box)
+{
+    return box.text(box.selectionStart(), box.selectionStart() + box.selectionLength());
+}
+
+int caretLine(const rv::ViewBox &box)
+{
+    return static_cast<int>(box.store().lineOf(box.caretPosition()));
+}
+
+int topLine(const rv::Form3 &form)
+{
+    return static_cast<int>(form.all->store().lineOf(form.all->firstVisiblePosition()));
 }
 
 } // namespace
@@ -272,7 +283,7 @@ private slots:
         writeList(u"1 \u0418\u0432\u0430\u043D\u043E\u0432\u00A0A\r\n", u"2 Bo\r\n3 C");
         bool greyedInside = false;
         int changes = 0;
-        QObject::connect(form.all, &QPlainTextEdit::textChanged, form.all, [&] {
+        QObject::connect(form.all, &rv::ViewBox::textChanged, form.all, [&] {
             ++changes;
             greyedInside = !form.p->isEnabled();
         });
@@ -292,7 +303,7 @@ private slots:
         QTest::keyClick(form.all, Qt::Key_Delete);
         QVERIFY(form.p->isEnabled());
         press(form.p);
-        QCOMPARE(form.all->document()->blockCount(), 3);
+        QCOMPARE(form.all->store().lineCount(), 3);
     }
 
     void loadingTheSample()
@@ -302,7 +313,7 @@ private slots:
         press(form_->p);
         QVERIFY(watcher.seen.isEmpty());
         QVERIFY(!form_->p->isEnabled());
-        QCOMPARE(form_->all->document()->blockCount(), 201); // 200 players, a final CR LF
+        QCOMPARE(form_->all->store().lineCount(), 201); // 200 players, a final CR LF
         QVERIFY(form_->allText().startsWith(QStringLiteral("1 ")));
     }
 
@@ -329,14 +340,14 @@ private slots:
         form.ts->setText(QStringLiteral("Ivanov"));
         press(form.p2);
         press(form.p2);
-        QCOMPARE(form.all->verticalScrollBar()->value(), 2);
+        QCOMPARE(topLine(form), 2);
         form.all->setFocus();
         form.all->selectAll();
         QTest::keyClick(form.all, Qt::Key_Delete);
         QVERIFY(form.p->isEnabled());
         press(form.p);
-        QCOMPARE(form.all->verticalScrollBar()->value(), 0);
-        QCOMPARE(form.all->cursorForPosition(QPoint(1, 1)).blockNumber(), 0);
+        QCOMPARE(topLine(form), 0);
+        QCOMPARE(form.all->firstVisiblePosition(), 0);
     }
 
     void searchBoxHasNoLengthLimit()
@@ -431,19 +442,15 @@ private slots:
         rv::Form3 &form = *form_;
         writeList(u"first\r\nsecond\r\nthird\r\nfourth");
         press(form.p);
-        QPlainTextEdit *box = form.all;
-        const QRectF firstLine =
-            box->document()->documentLayout()->blockBoundingRect(box->document()->begin());
-        QCOMPARE(box->viewport()->height(), qCeil(firstLine.height()));
+        rv::ViewBox *box = form.all;
+        QCOMPARE(box->viewport()->height(), box->lineHeight());
         QVERIFY(box->viewport()->geometry().top() >= box->frameWidth());
         QVERIFY(box->viewport()->geometry().bottom() < box->height() - box->frameWidth());
         box->setFocus();
-        QTextCursor cursor(box->document());
         for (int number = 0; number < 4; ++number) {
-            cursor.setPosition(box->document()->findBlockByNumber(number).position());
-            box->setTextCursor(cursor);
-            QCOMPARE(box->verticalScrollBar()->value(), number);
-            const QRect caret = box->cursorRect();
+            box->setSelection(box->store().lineStart(number), 0);
+            QCOMPARE(topLine(form), number);
+            const QRect caret = box->caretRect();
             QVERIFY(caret.top() >= 0);
             QVERIFY(caret.bottom() < box->viewport()->height());
         }
@@ -460,7 +467,7 @@ private slots:
         form.ts->setFocus();
         QVERIFY(!form.all->hasFocus());
         QCOMPARE(highlightedPixels(form.all), 0);
-        QVERIFY(form.all->textCursor().hasSelection()); // hidden, not lost
+        QVERIFY(form.all->hasSelection()); // hidden, not lost
         form.all->setFocus();
         QVERIFY(highlightedPixels(form.all) > 0);
     }
@@ -482,12 +489,11 @@ private slots:
             const int k = static_cast<int>(list.indexOf(name, from)) + 1;
             press(form.p2);
             QVERIFY(watcher.seen.isEmpty());
-            const QTextCursor selection = form.all->textCursor();
-            QCOMPARE(selection.selectionStart(), k - 1);
-            QCOMPARE(selection.selectedText(), name);
+            QCOMPARE(form.all->selectionStart(), k - 1);
+            QCOMPARE(selectedText(*form.all), name);
             QCOMPARE(form.position(), k + name.size());
-            QCOMPARE(selection.blockNumber(), line);
-            QCOMPARE(form.all->verticalScrollBar()->value(), line); // the box shows that line
+            QCOMPARE(caretLine(*form.all), line);
+            QCOMPARE(topLine(form), line); // the box shows that line
             from = k - 1 + static_cast<int>(name.size());
         }
         // After the last one: " Not found", and nothing moves.
@@ -500,8 +506,8 @@ private slots:
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, 1);
         QCOMPARE(form.position(), last);
-        QCOMPARE(form.all->textCursor().selectedText(), name);
-        QCOMPARE(form.all->textCursor().blockNumber(), 4);
+        QCOMPARE(selectedText(*form.all), name);
+        QCOMPARE(caretLine(*form.all), 4);
         press(form.p2);
         QCOMPARE(watcher.seen.size(), 2); // no wrap-around
     }
@@ -523,7 +529,7 @@ private slots:
         BoxWatcher watcher;
         press(form.p2);
         QVERIFY(watcher.seen.isEmpty());
-        QCOMPARE(form.all->textCursor().selectionStart(), 0);
+        QCOMPARE(form.all->selectionStart(), 0);
         QCOMPARE(form.position(), 3);
     }
 
@@ -535,13 +541,12 @@ private slots:
         form.ts->setText(QStringLiteral("Ivanov"));
         press(form.p2);
         QCOMPARE(form.position(), 9);
-        QTextCursor cursor(form.all->document());
-        cursor.insertText(QStringLiteral("Ivanov ")); // typed at the very start
+        form.all->replaceText(0, 0, QStringLiteral("Ivanov ")); // typed at the very start
         QCOMPARE(form.position(), 9);
         press(form.p2);
         const int expected = static_cast<int>(form.allText().indexOf(QStringLiteral("Ivanov"), 8));
-        QCOMPARE(form.all->textCursor().selectionStart(), expected);
-        QCOMPARE(form.all->textCursor().blockNumber(), 0); // "1 Ivanov" itself, moved on
+        QCOMPARE(form.all->selectionStart(), expected);
+        QCOMPARE(caretLine(*form.all), 0); // "1 Ivanov" itself, moved on
     }
 
     // Deleting from the list between presses: the next press reads the list
@@ -554,13 +559,10 @@ private slots:
         form.ts->setText(QStringLiteral("Ivanov"));
         press(form.p2);
         QCOMPARE(form.position(), 9);
-        QTextCursor cursor(form.all->document());
-        cursor.setPosition(9);
-        cursor.setPosition(18, QTextCursor::KeepAnchor); // "2 Petrov\n"
-        cursor.removeSelectedText();
+        form.all->replaceText(9, 18, QString()); // "2 Petrov\n"
         press(form.p2);
-        QCOMPARE(form.all->textCursor().selectedText(), QStringLiteral("Ivanov"));
-        QCOMPARE(form.all->textCursor().selectionStart(), 11);
+        QCOMPARE(selectedText(*form.all), QStringLiteral("Ivanov"));
+        QCOMPARE(form.all->selectionStart(), 11);
         QCOMPARE(form.position(), 18);
     }
 
@@ -578,9 +580,9 @@ private slots:
         press(form.p2);
         QVERIFY(watcher.seen.isEmpty());
         const int k = 4000 * 23 + 6; // each line is 23 characters with its line break
-        QCOMPARE(form.all->textCursor().selectionStart(), k - 1);
+        QCOMPARE(form.all->selectionStart(), k - 1);
         QCOMPARE(form.position(), k + 5);
-        QCOMPARE(form.all->verticalScrollBar()->value(), 4000);
+        QCOMPARE(topLine(form), 4000);
         press(form.p2);
         QCOMPARE(watcher.seen.size(), 1);
         QVERIFY(form.isVisible()); // the program goes on
@@ -597,8 +599,8 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             press(form.p2);
             QVERIFY(watcher.seen.isEmpty());
-            QCOMPARE(form.all->textCursor().position(), 0);
-            QVERIFY(!form.all->textCursor().hasSelection());
+            QCOMPARE(form.all->caretPosition(), 0);
+            QVERIFY(!form.all->hasSelection());
             QCOMPARE(form.position(), 1);
         }
     }
@@ -625,7 +627,7 @@ private slots:
         QCOMPARE(highlightedPixels(form.all), 0);
         QTest::keyClick(form.p2, Qt::Key_Tab); // on to the box
         QVERIFY(form.all->hasFocus());
-        QCOMPARE(form.all->textCursor().selectedText(), QStringLiteral("Ivanov"));
+        QCOMPARE(selectedText(*form.all), QStringLiteral("Ivanov"));
         QVERIFY(highlightedPixels(form.all) > 0);
     }
 

@@ -148,6 +148,10 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for package in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins fonts-liberation2; do
     grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "the package does not depend on $package: $depends"
 done
+# The program uses Qt's public API only, so any Qt 6 of the same series runs it.
+if grep -q 'qt6-base-abi' <<<"$depends"; then
+    fail "the package is tied to one build of Qt: $depends"
+fi
 
 # lintian, as strictly as it goes. An error fails; each tag of another kind
 # that is left is explained here, in one line, and any other fails too.

@@ -9,8 +9,9 @@
 #      leaves the focus in the search box; after two searches scroll the box
 #      and the box is emptied by hand, "Open base" paints the same first line;
 #      the border resizes the window and an empty part of it moves it;
-#   3. a long open: Esc and Alt+F4 on its progress dialog neither hide it nor
-#      let a second "Open base" in, and the list shows when the open ends;
+#   3. a long open: a press of "Open base" during it starts no second open
+#      (Esc and Alt+F4 on a dialog, should one show, neither hide it nor let
+#      the press in), and the list shows when the open ends;
 # each time "Exit" must end the program with status 0.
 #   x11_smoke.sh PROGRAM DRIVE_C
 set -euo pipefail
