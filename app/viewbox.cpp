@@ -614,6 +614,20 @@ ViewBox::Position ViewBox::lineEndOf(Position position) const
     return store_.lineStart(line) + store_.lineLength(line);
 }
 
+ViewBox::Position ViewBox::endOfVisualLine(Position position) const
+{
+    const Row row = rowOf(position);
+    const Laid &entry = laid(row.line, row.segment);
+    const QTextLine line = entry.layout->lineAt(row.row);
+    if (line.textLength() == 0)
+        return lineEndOf(position);
+    Position end = std::min(entry.fromLayout(line.textStart() + line.textLength()), store_.size());
+    // A wrapped line ends before the space it broke at.
+    if (row.row < entry.layout->lineCount() - 1 && end > 0 && isSpace(store_.at(end - 1)))
+        --end;
+    return end;
+}
+
 qreal ViewBox::caretX() const
 {
     const Row row = rowOf(caret_);
@@ -647,20 +661,9 @@ bool ViewBox::move(Move move, bool keepAnchor)
     case Move::StartOfLine:
         next = rowStart(rowOf(position));
         break;
-    case Move::EndOfLine: {
-        const Row row = rowOf(position);
-        const Laid &entry = laid(row.line, row.segment);
-        const QTextLine line = entry.layout->lineAt(row.row);
-        if (line.textLength() == 0) {
-            next = lineEndOf(position);
-            break;
-        }
-        next = std::min(entry.fromLayout(line.textStart() + line.textLength()), store_.size());
-        // A wrapped line ends before the space it broke at.
-        if (row.row < entry.layout->lineCount() - 1 && next > 0 && isSpace(store_.at(next - 1)))
-            --next;
+    case Move::EndOfLine:
+        next = endOfVisualLine(position);
         break;
-    }
     case Move::StartOfBlock:
         next = lineStartOf(position);
         break;
@@ -728,8 +731,13 @@ ViewBox::Position ViewBox::hitTest(QPointF point) const
 
 QRect ViewBox::caretRect() const
 {
+    return positionRect(caret_);
+}
+
+QRect ViewBox::positionRect(Position position) const
+{
     const Row top = topRow();
-    const Row row = rowOf(caret_);
+    const Row row = rowOf(position);
     // The caret's line relative to the top, walked from whichever is first.
     qreal y = 0;
     if (rowStart(row) >= rowStart(top)) {
@@ -751,8 +759,8 @@ QRect ViewBox::caretRect() const
     }
     const Laid &entry = laid(row.line, row.segment);
     const QTextLine line = entry.layout->lineAt(row.row);
-    int offset = entry.toLayout(caret_);
-    if (entry.preeditAt >= 0 && offset == entry.preeditAt)
+    int offset = entry.toLayout(position);
+    if (position == caret_ && entry.preeditAt >= 0 && offset == entry.preeditAt)
         offset += preeditCursor_;
     const qreal x = line.cursorToX(offset);
     return QRectF(x, y, 1, line.height()).toAlignedRect();
@@ -1478,14 +1486,8 @@ QVariant ViewBox::inputMethodQuery(Qt::InputMethodQuery query) const
         return false;
     case Qt::ImCursorRectangle:
         return QRectF(caretRect().translated(origin));
-    case Qt::ImAnchorRectangle: {
-        auto *self = const_cast<ViewBox *>(this);
-        const Position caret = caret_;
-        self->caret_ = anchor_;
-        const QRect rect = caretRect();
-        self->caret_ = caret;
-        return QRectF(rect.translated(origin));
-    }
+    case Qt::ImAnchorRectangle:
+        return QRectF(positionRect(anchor_).translated(origin));
     case Qt::ImFont:
         return font();
     case Qt::ImCursorPosition: {
@@ -1896,22 +1898,8 @@ std::pair<ViewBox::Position, ViewBox::Position> ViewBox::accessibleBoundaries(Po
         const qsizetype next = sentences.toNextBoundary();
         return {previous != -1 ? from + previous : from, next != -1 ? from + next : to};
     }
-    case QAccessible::LineBoundary: {
-        const Row row = rowOf(offset);
-        const Laid &entry = laid(row.line, row.segment);
-        const QTextLine line = entry.layout->lineAt(row.row);
-        const Position start = entry.fromLayout(line.textStart());
-        auto *self = const_cast<ViewBox *>(this);
-        const Position caret = caret_, anchor = anchor_;
-        const qreal x = desiredX_;
-        self->caret_ = self->anchor_ = offset;
-        self->move(Move::EndOfLine, false);
-        const Position end = caret_;
-        self->caret_ = caret;
-        self->anchor_ = anchor;
-        self->desiredX_ = x;
-        return {start, end};
-    }
+    case QAccessible::LineBoundary:
+        return {rowStart(rowOf(offset)), endOfVisualLine(offset)};
     case QAccessible::ParagraphBoundary:
         return {lineStartOf(offset), lineEndOf(offset)};
     case QAccessible::NoBoundary:

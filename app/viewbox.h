@@ -204,6 +204,10 @@ private:
     bool endOfWord(Position &position) const;
     Position lineStartOf(Position position) const;
     Position lineEndOf(Position position) const;
+    // Where End puts the caret from `position`: the end of its visual line.
+    Position endOfVisualLine(Position position) const;
+    // Where a caret at `position` is drawn, in the viewport's coordinates.
+    QRect positionRect(Position position) const;
     bool move(Move move, bool keepAnchor);
     qreal caretX() const;
     Position hitTest(QPointF point) const;
