@@ -6,6 +6,9 @@ cd "$(dirname "$0")"
 scripts/bootstrap
 jobs=$(nproc)
 
+# The sources laid out as the root .clang-format says (scripts/format fixes them).
+scripts/format --check
+
 export RATINGVIEW_WERROR=ON
 cmake --preset release
 cmake --build --preset release -j "$jobs"

@@ -962,9 +962,9 @@ void ViewBox::insertFromMimeData(const QMimeData *source)
 
 QMimeData *ViewBox::selectionMimeData() const
 {
-    auto *data = new QMimeData;
-    data->setText(forClipboard(text(selectionStart(), selectionStart() + selectionLength())));
-    return data;
+    auto *mime = new QMimeData;
+    mime->setText(forClipboard(text(selectionStart(), selectionStart() + selectionLength())));
+    return mime;
 }
 
 void ViewBox::setClipboardSelection()

@@ -40,9 +40,8 @@ void askForBorderWithoutTitle(QWidget &window)
     // border alone is what window managers draw without a title (asking for
     // resize handles too makes some of them add the whole title bar); its
     // edges resize the window.
-    const std::array<std::uint32_t, 5> hints = {hintFunctions | hintDecorations,
-                                                functionResize | functionMove, decorationBorder,
-                                                0, 0};
+    const std::array<std::uint32_t, 5> hints = {
+        hintFunctions | hintDecorations, functionResize | functionMove, decorationBorder, 0, 0};
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE,
                         static_cast<xcb_window_t>(window.winId()), atom->atom, atom->atom, 32,
                         static_cast<std::uint32_t>(hints.size()), hints.data());

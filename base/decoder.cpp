@@ -47,7 +47,8 @@ std::string printableBytes(std::string_view bytes)
 {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string text;
-    for (unsigned char byte : bytes) {
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
         if (byte > 0x20 && byte < 0x7F && byte != '\\') {
             text += static_cast<char>(byte);
         } else {

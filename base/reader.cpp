@@ -213,9 +213,12 @@ void readBaseFile(std::string_view windowsPath, int key, std::u16string &text)
             // Room for this piece and the next at the rate of characters
             // per byte so far (a quarter to begin with), and a little more.
             const double rate =
-                bytesDone ? static_cast<double>(text.size() - old) / bytesDone + 0.01 : 0.26;
-            ahead = std::min(room.capacity,
-                             text.size() + static_cast<std::size_t>(rate * 2 * pieceSize));
+                bytesDone
+                    ? static_cast<double>(text.size() - old) / static_cast<double>(bytesDone) + 0.01
+                    : 0.26;
+            ahead = std::min(
+                room.capacity,
+                text.size() + static_cast<std::size_t>(rate * 2 * static_cast<double>(pieceSize)));
             next = readAhead(file.get(), buffers[current ^ 1], pieceSize, room, ahead);
         }
         const bool decoded = decoder.decode({buffers[current], chunk.size}, text);

@@ -37,7 +37,7 @@ void readBase(benchmark::State &state, const fs::path &driveC)
         std::u16string text = rv::readBase(key);
         benchmark::DoNotOptimize(text.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
 
 // The decoder alone over bytes already in memory, the fast way and the plain one.
@@ -51,7 +51,7 @@ void decodeInMemory(benchmark::State &state, const fs::path &driveC, rv::DecodeM
         decoder.finish(text);
         benchmark::DoNotOptimize(text.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * first.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(first.size()));
 }
 
 // A press of "Searsh" whose next match lies a few lines on: searches from the
@@ -77,8 +77,8 @@ void findNothing(benchmark::State &state, const fs::path &driveC)
     const std::u16string needle = u"Zzyzx";
     for (auto _ : state)
         benchmark::DoNotOptimize(rv::findNext(text, needle, 1));
-    state.SetBytesProcessed(
-        static_cast<std::int64_t>(state.iterations() * text.size() * sizeof(char16_t)));
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(text.size() * sizeof(char16_t)));
 }
 
 } // namespace

@@ -23,9 +23,9 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -4,7 +4,8 @@ function(ratingview_strict_warnings target)
     if(MSVC)
         target_compile_options(${target} PRIVATE /W4 $<$<BOOL:${RATINGVIEW_WERROR}>:/WX>)
     else()
-        target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
+        target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wconversion
+                               -Wsign-conversion -Wshadow
                                $<$<BOOL:${RATINGVIEW_WERROR}>:-Werror>)
     endif()
 endfunction()

@@ -31,6 +31,8 @@ using namespace std::string_view_literals;
 
 namespace {
 
+using rv::fixture::PrintTo;
+
 constexpr int key = 7;
 
 struct Decoded
@@ -161,11 +163,6 @@ const GoodCase goodCases[] = {
     {"blanks only", " \r\n\t", u""},
 };
 
-void PrintTo(const GoodCase &c, std::ostream *out)
-{
-    *out << c.name;
-}
-
 class DecodeGood : public ::testing::TestWithParam<GoodCase>
 {
 };
@@ -238,11 +235,6 @@ const BadCase badCases[] = {
      std::errc::result_out_of_range, 2, 1, "999999999999999999999999...", u"A"},
 };
 
-void PrintTo(const BadCase &c, std::ostream *out)
-{
-    *out << c.name;
-}
-
 class DecodeBad : public ::testing::TestWithParam<BadCase>
 {
 };
@@ -275,8 +267,8 @@ TEST(Decode, EveryKeyAndEveryCodeRoundTrips)
     for (int code = 0; code < 256; ++code)
         codes += static_cast<char>(code);
     std::u16string expected;
-    for (unsigned char code : codes)
-        expected += rv::fromCp1251(code);
+    for (const char code : codes)
+        expected += rv::fromCp1251(static_cast<unsigned char>(code));
     for (int k = 0; k <= 9; ++k) {
         SCOPED_TRACE(k);
         for (Separator separator : {Separator::CrLfLines, Separator::Commas, Separator::Mixed}) {
@@ -420,8 +412,8 @@ TEST_F(ReadBase, FieldsAcrossReadBuffers)
     // Larger than the reader's buffer, so that fields and line breaks straddle reads.
     std::u16string text;
     for (int i = 0; text.size() < 700'000; ++i)
-        text += u"\u0418\u0432\u0430\u043D\u043E\u0432 Ivan " + std::u16string(1, u'0' + i % 10) +
-                u"\r\n";
+        text += u"\u0418\u0432\u0430\u043D\u043E\u0432 Ivan " +
+                std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u"\r\n";
     rv::fixture::writeBase(driveC_, text, u"end", key, Separator::Mixed);
     EXPECT_EQ(rv::readBase(key), text + u"end");
 }

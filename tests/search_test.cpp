@@ -15,6 +15,19 @@
 
 namespace {
 
+using rv::fixture::PrintTo;
+
+// Feeds the pieces in order until the scanner knows its match, then says the
+// text has ended, as the window runs a search over its lines.
+std::int64_t feedThenFinish(rv::NextScanner &scanner,
+                            const std::vector<std::u16string_view> &pieces)
+{
+    for (const std::u16string_view piece : pieces)
+        if (const std::int64_t found = scanner.feed(piece))
+            return found;
+    return scanner.finish();
+}
+
 struct FindCase
 {
     const char *name;
@@ -64,14 +77,14 @@ TEST_P(FindNext, InPieces)
     const FindCase &c = GetParam();
     for (std::size_t size = 1; size <= c.text.size() + 1; ++size) {
         const std::size_t firstPiece =
-            c.start >= 1 ? std::min<std::size_t>((c.start - 1) / size * size, c.text.size()) : 0;
+            c.start >= 1
+                ? std::min(static_cast<std::size_t>(c.start - 1) / size * size, c.text.size())
+                : 0;
+        std::vector<std::u16string_view> pieces;
+        for (std::size_t at = firstPiece; at < c.text.size(); at += size)
+            pieces.push_back(c.text.substr(at, size));
         rv::NextScanner scanner(c.needle, c.start, static_cast<std::int64_t>(firstPiece) + 1);
-        std::int64_t found = 0;
-        for (std::size_t at = firstPiece; !found && at < c.text.size(); at += size)
-            found = scanner.feed(c.text.substr(at, size));
-        if (!found)
-            found = scanner.finish();
-        EXPECT_EQ(found, c.expected) << "pieces of " << size;
+        EXPECT_EQ(feedThenFinish(scanner, pieces), c.expected) << "pieces of " << size;
     }
 }
 
@@ -87,20 +100,18 @@ TEST(NextScanner, LongTextInLines)
         lines.push_back(u"line " + std::u16string(static_cast<std::size_t>(i % 7), u'x'));
     lines.back() += u"Needle";
     lines.push_back(u"tail");
-    for (std::size_t i = 0; i < lines.size(); ++i)
+    std::vector<std::u16string_view> pieces;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
         text += lines[i] + (i + 1 < lines.size() ? u"\n" : u"");
+        pieces.push_back(lines[i]);
+        if (i + 1 < lines.size())
+            pieces.push_back(u"\n");
+    }
     const std::u16string_view needles[] = {u"Needle\ntail", u"xxxxxx\nline"};
     for (std::u16string_view needle : needles) {
         for (std::int64_t start : {std::int64_t{1}, std::int64_t{40000}}) {
             rv::NextScanner scanner(needle, start, 1);
-            std::int64_t found = 0;
-            for (std::size_t i = 0; !found && i < lines.size(); ++i) {
-                found = scanner.feed(lines[i]);
-                if (!found && i + 1 < lines.size())
-                    found = scanner.feed(u"\n");
-            }
-            if (!found)
-                found = scanner.finish();
+            const std::int64_t found = feedThenFinish(scanner, pieces);
             EXPECT_EQ(found, rv::findNext(text, needle, start));
             EXPECT_NE(found, 0);
         }
@@ -123,16 +134,15 @@ TEST(NextScanner, LongAndShortPiecesAgreeWithTheWholeText)
         const std::u16string needle = round % 7 == 0 ? u"abba\nbaab" : text.substr(at, length);
         const auto start = static_cast<std::int64_t>(1 + random() % text.size());
         const std::int64_t expected = rv::findNext(text, needle, start);
-        rv::NextScanner scanner(needle, start, 1);
-        std::int64_t found = 0;
-        for (std::size_t from = 0, piece = round; !found && from < text.size(); ++piece) {
+        std::vector<std::u16string_view> pieces;
+        for (std::size_t from = 0, piece = static_cast<std::size_t>(round); from < text.size();
+             ++piece) {
             const std::size_t size = pieceSizes[piece % std::size(pieceSizes)];
-            found = scanner.feed(std::u16string_view(text).substr(from, size));
+            pieces.push_back(std::u16string_view(text).substr(from, size));
             from += size;
         }
-        if (!found)
-            found = scanner.finish();
-        EXPECT_EQ(found, expected)
+        rv::NextScanner scanner(needle, start, 1);
+        EXPECT_EQ(feedThenFinish(scanner, pieces), expected)
             << "round " << round << ", needle of " << needle.size() << ", start " << start;
     }
 }

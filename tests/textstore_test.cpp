@@ -15,6 +15,8 @@
 
 namespace {
 
+using rv::fixture::PrintTo;
+
 using Position = rv::TextStore::Position;
 
 // The store's line breaks, the plain way: each CR LF, lone CR or LF is one LF.

@@ -110,7 +110,7 @@ void sendKey(QWidget *widget, int key, Qt::KeyboardModifiers modifiers, const QS
 
 Step key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    const QString name = QKeySequence(key | modifiers).toString();
+    const QString name = QKeySequence(QKeyCombination(modifiers, Qt::Key(key))).toString();
     return {name, [=](Side &side) { QTest::keyClick(side.widget, Qt::Key(key), modifiers); }};
 }
 

@@ -579,9 +579,9 @@ TextStore::Change TextStore::replace(Position from, Position to, std::u16string_
         prev->removedLength += edit.removedLength;
     } else if (prev && edit.insertedLength == 0 && prev->insertedLength == 0 &&
                edit.at + edit.removedLength == prev->at) {
-        std::vector<Piece> joined = std::move(edit.removed);
-        Impl::appendPieces(joined, prev->removed);
-        prev->removed = std::move(joined);
+        std::vector<Piece> removed = std::move(edit.removed);
+        Impl::appendPieces(removed, prev->removed);
+        prev->removed = std::move(removed);
         prev->removedLength += edit.removedLength;
         prev->at = edit.at;
     } else {

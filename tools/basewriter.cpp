@@ -18,7 +18,7 @@ const std::array<short, 65536> &reverseTable()
     static const auto table = [] {
         std::array<short, 65536> reverse;
         reverse.fill(-1);
-        for (int code = 0; code < 256; ++code)
+        for (std::size_t code = 0; code < cp1251Table.size(); ++code)
             reverse[cp1251Table[code]] = static_cast<short>(code);
         return reverse;
     }();
@@ -48,7 +48,8 @@ std::string scramble(std::string_view codes, int key, Separator separator)
     std::string contents;
     contents.reserve(codes.size() * 5);
     std::size_t index = 0;
-    for (unsigned char code : codes) {
+    for (const char c : codes) {
+        const auto code = static_cast<unsigned char>(c);
         char digits[8];
         const auto end = std::to_chars(digits, digits + sizeof digits, code ^ key).ptr;
         contents.append(digits, end);
