@@ -273,18 +273,13 @@ void Form3::find()
 std::int64_t Form3::findInAll(std::u16string_view needle, std::int64_t start)
 {
     const TextStore &list = all->store();
-    start = std::max<std::int64_t>(start, 1);
-    if (start > list.size() + 1)
-        return 0;
     // Only the text from the start on is read, in the long runs the store
     // keeps it in, so a press costs what it scans, however long the list.
-    NextScanner scanner(needle, start, start);
-    std::int64_t found = 0;
-    list.forEachRun(start - 1, list.size(), [&](std::u16string_view run) {
-        found = scanner.feed(run);
-        return found != 0;
-    });
-    return found ? found : scanner.finish();
+    return findNextInRuns(list.size(), needle, start,
+                          [&list](std::int64_t from, std::int64_t to,
+                                  const std::function<bool(std::u16string_view)> &take) {
+                              list.forEachRun(from, to, take);
+                          });
 }
 
 } // namespace rv

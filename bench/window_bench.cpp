@@ -17,6 +17,7 @@
 #include "peak_memory.h"
 
 #include "form3.h"
+#include "viewbox.h"
 
 #include "ratingview/base/reader.h"
 #include "ratingview/config.h"
@@ -191,7 +192,7 @@ int edit(const char *driveC, int repeat)
     for (int i = 0; i < repeat; ++i) {
         std::unique_ptr<rv::Form3> form;
         timeOpen(form);
-        const qsizetype lines = form->allText().count(u'\n');
+        const auto lines = form->all->store().lineCount() - 1;
         form->ts->setText(lineNumber(static_cast<std::size_t>(lines / 2)));
         form->p2->click(); // the middle line is now in view, its number selected
         form->all->setFocus();
@@ -230,7 +231,7 @@ int memory(const char *driveC)
     form.p->click();
     settle(form);
     report("peak_kb", static_cast<double>(peakKilobytes()));
-    report("units", static_cast<double>(form.allText().size()));
+    report("units", static_cast<double>(form.all->store().size())); // no copy of the list
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 #include <cstdint>
@@ -88,6 +89,30 @@ TEST_P(FindNext, InPieces)
     }
 }
 
+// A reader that hands out [from, to) of `text` in runs of `run` units.
+rv::RunReader runsOf(std::u16string_view text, std::size_t run)
+{
+    return [text, run](std::int64_t from, std::int64_t to,
+                       const std::function<bool(std::u16string_view)> &take) {
+        for (auto at = static_cast<std::size_t>(from); at < static_cast<std::size_t>(to); at += run)
+            if (take(text.substr(at, std::min(run, static_cast<std::size_t>(to) - at))))
+                return;
+    };
+}
+
+// The text cut into spans searched on threads, each read in runs, gives what
+// the whole text gives, whatever the span and run sizes.
+TEST_P(FindNext, InSpansOnThreads)
+{
+    const FindCase &c = GetParam();
+    const auto size = static_cast<std::int64_t>(c.text.size());
+    for (std::int64_t span = 1; span <= 4; ++span)
+        for (std::size_t run = 1; run <= 3; ++run)
+            EXPECT_EQ(rv::findNextInRuns(size, c.needle, c.start, runsOf(c.text, run), span),
+                      c.expected)
+                << "spans of " << span << ", runs of " << run;
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, FindNext, testing::ValuesIn(findCases), rv::fixture::CaseName());
 
 // A long text in lines, as the window feeds it: a match that spans the join
@@ -151,6 +176,27 @@ TEST(NextScanner, LongAndShortPiecesAgreeWithTheWholeText)
 // short length, at every start, near the ends of the text and with many
 // near-misses; texts up to 70 units reach the steps of each width and the
 // plain finish after them.
+// Long texts of few letters, so that matches fall on every span's edges,
+// searched on up to eight threads.
+TEST(FindNextInRuns, AgreesWithFindNextOnLongTexts)
+{
+    std::mt19937 random(20261222);
+    for (int round = 0; round < 300; ++round) {
+        std::u16string text(1000 + random() % 4000, u'a');
+        for (char16_t &unit : text)
+            unit = random() % 8 ? u'a' : u'b';
+        std::u16string needle(random() % 5, u'a');
+        for (char16_t &unit : needle)
+            unit = random() % 3 ? u'a' : u'b';
+        const auto start = static_cast<std::int64_t>(random() % (text.size() + 2));
+        const auto span = static_cast<std::int64_t>(50 + random() % 500);
+        EXPECT_EQ(rv::findNextInRuns(static_cast<std::int64_t>(text.size()), needle, start,
+                                     runsOf(text, 1 + random() % 700), span),
+                  rv::findNext(text, needle, start))
+            << "round " << round;
+    }
+}
+
 TEST(FindUnits, EveryScanAgreesWithThePlainScan)
 {
     for (const rv::UnitScan scan : rv::unitScans()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,5 +47,22 @@ private:
     std::u16string buffer_;
     std::int64_t found_ = 0;
 };
+
+// Calls `take` with the units of the 0-based range [from, to) of a text, in
+// order and in runs, until `take` returns true. It must be safe to call from
+// several threads at once: the text is only read while a search runs.
+using RunReader = std::function<void(std::int64_t from, std::int64_t to,
+                                     const std::function<bool(std::u16string_view)> &take)>;
+
+// Returns what findNext() gives on the whole text of `size` units that `read`
+// reads, from the 1-based position `start`. A long rest of the text is cut
+// into spans searched on several threads at once, since one core cannot read
+// memory as fast as several; each span reads needle - 1 units past its end,
+// and the earliest match wins, so the result is the one a plain scan gives.
+// A span is at least `spanUnits` long (the default is worth a thread's
+// start). Throws std::bad_alloc; allocates a scanner per span.
+inline constexpr std::int64_t defaultSpanUnits = std::int64_t{1} << 22;
+std::int64_t findNextInRuns(std::int64_t size, std::u16string_view needle, std::int64_t start,
+                            const RunReader &read, std::int64_t spanUnits = defaultSpanUnits);
 
 } // namespace rv

@@ -1,0 +1,118 @@
+#include "ratingview/search/find.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace rv {
+
+namespace {
+
+// More threads than this gain nothing: a few cores already read memory as
+// fast as it goes.
+constexpr unsigned maxSpans = 8;
+// A span's runs are scanned this many units at a time, so that a span learns
+// soon that an earlier one has already found a match.
+constexpr std::size_t sliceUnits = std::size_t{1} << 20;
+
+unsigned spanCount(std::int64_t units, std::int64_t spanUnits)
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto wanted = static_cast<std::uint64_t>(units / spanUnits);
+    return static_cast<unsigned>(std::clamp<std::uint64_t>(wanted, 1, std::min(cores, maxSpans)));
+}
+
+// Searches the 1-based positions [first, last] as match starts, reading up
+// to needle - 1 units beyond `last` so that a match that begins there is
+// whole. Stops early once `best` holds a match before `first`.
+std::int64_t searchSpan(std::int64_t size, std::u16string_view needle, std::int64_t first,
+                        std::int64_t last, const RunReader &read,
+                        const std::atomic<std::int64_t> &best)
+{
+    const auto reach = static_cast<std::int64_t>(needle.empty() ? 0 : needle.size() - 1);
+    NextScanner scanner(needle, first, first);
+    std::int64_t found = 0;
+    read(first - 1, std::min(size, last + reach), [&](std::u16string_view run) {
+        for (std::size_t at = 0; at < run.size(); at += sliceUnits) {
+            found = scanner.feed(run.substr(at, sliceUnits));
+            const std::int64_t earlier = best.load(std::memory_order_relaxed);
+            if (found != 0 || (earlier != 0 && earlier < first))
+                return true;
+        }
+        return false;
+    });
+    if (!found)
+        found = scanner.finish();
+    return found && found <= last ? found : 0;
+}
+
+} // namespace
+
+std::int64_t findNextInRuns(std::int64_t size, std::u16string_view needle, std::int64_t start,
+                            const RunReader &read, std::int64_t spanUnits)
+{
+    start = std::max<std::int64_t>(start, 1);
+    spanUnits = std::max<std::int64_t>(spanUnits, 1);
+    if (start > size)
+        return 0;
+    // The next match is most often near: the first span is searched here,
+    // before any thread is started.
+    std::atomic<std::int64_t> best{0};
+    const std::int64_t near = std::min(size, start + spanUnits - 1);
+    if (const std::int64_t match = searchSpan(size, needle, start, near, read, best))
+        return match;
+    start = near + 1;
+    if (start > size)
+        return 0;
+    const std::int64_t rest = size - start + 1;
+    const unsigned spans = spanCount(rest, spanUnits);
+    if (spans == 1)
+        return searchSpan(size, needle, start, size, read, best);
+
+    std::vector<std::int64_t> found(spans, 0);
+    std::vector<std::exception_ptr> failed(spans);
+    const auto spanFirst = [&](unsigned span) {
+        return start + static_cast<std::int64_t>(rest / spans) * span;
+    };
+    const auto run = [&](unsigned span) {
+        try {
+            const std::int64_t last = span + 1 == spans ? size : spanFirst(span + 1) - 1;
+            found[span] = searchSpan(size, needle, spanFirst(span), last, read, best);
+            std::int64_t earlier = best.load();
+            // Keep the earliest match any span found.
+            while (found[span] && (earlier == 0 || found[span] < earlier) &&
+                   !best.compare_exchange_weak(earlier, found[span])) {
+            }
+        } catch (...) {
+            failed[span] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(spans - 1);
+    unsigned inline_from = spans;
+    for (unsigned span = 1; span < spans; ++span) {
+        try {
+            helpers.emplace_back(run, span);
+        } catch (const std::system_error &) {
+            inline_from = span; // no more threads: the rest is searched here
+            break;
+        }
+    }
+    run(0);
+    for (unsigned span = inline_from; span < spans; ++span)
+        run(span);
+    for (std::thread &helper : helpers)
+        helper.join();
+    for (const std::exception_ptr &failure : failed)
+        if (failure)
+            std::rethrow_exception(failure);
+    for (const std::int64_t match : found)
+        if (match)
+            return match;
+    return 0;
+}
+
+} // namespace rv
