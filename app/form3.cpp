@@ -257,8 +257,10 @@ void Form3::Command1_Click()
 
 void Form3::find()
 {
-    const QString needle = ts->text();
-    const std::int64_t k = findInAll(units(needle), pos);
+    // A line break pasted into the search box as CR LF (or a lone CR) stands
+    // for the box's own, a LF.
+    const std::u16string needle = foldLineBreaks(units(ts->text()));
+    const std::int64_t k = findInAll(needle, pos);
     if (k == 0) {
         showErrorBox(this, QStringLiteral(" Not found"));
         return;
@@ -266,8 +268,9 @@ void Form3::find()
     // The caret goes to the start and then to the end of the occurrence,
     // each scrolled into view, as setting the selection's start and then its
     // length does.
-    all->setSelection(k - 1, needle.size());
-    pos = k + needle.size();
+    const auto length = static_cast<std::int64_t>(needle.size());
+    all->setSelection(k - 1, length);
+    pos = k + length;
 }
 
 std::int64_t Form3::findInAll(std::u16string_view needle, std::int64_t start)

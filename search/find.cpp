@@ -28,6 +28,22 @@ std::int64_t findNext(std::u16string_view text, std::u16string_view needle,
     return at == std::u16string_view::npos ? 0 : static_cast<std::int64_t>(at) + 1;
 }
 
+std::u16string foldLineBreaks(std::u16string_view needle)
+{
+    std::u16string folded;
+    folded.reserve(needle.size());
+    for (std::size_t i = 0; i < needle.size(); ++i) {
+        if (needle[i] != u'\r') {
+            folded += needle[i];
+            continue;
+        }
+        folded += u'\n';
+        if (i + 1 < needle.size() && needle[i + 1] == u'\n')
+            ++i; // CR LF: one break
+    }
+    return folded;
+}
+
 NextScanner::NextScanner(std::u16string_view needle, std::int64_t start, std::int64_t firstPosition)
     : needle_(needle), start_(std::max<std::int64_t>(start, 1)),
       bufferPosition_(std::max<std::int64_t>(firstPosition, 1))

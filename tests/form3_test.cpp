@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -510,6 +511,36 @@ private slots:
         QCOMPARE(caretLine(*form.all), 4);
         press(form.p2);
         QCOMPARE(watcher.seen.size(), 2); // no wrap-around
+    }
+
+    // A search text pasted from a Windows clipboard holds CR LF; the box
+    // holds a line break as one unit, and the search text stands for it.
+    void searchTextWithWindowsLineBreaks_data()
+    {
+        QTest::addColumn<QString>("needle");
+        QTest::newRow("CR LF") << QStringLiteral("2500\r\n2");
+        QTest::newRow("lone CR") << QStringLiteral("2500\r2");
+        QTest::newRow("LF") << QStringLiteral("2500\n2");
+    }
+
+    void searchTextWithWindowsLineBreaks()
+    {
+        QFETCH(QString, needle);
+        rv::Form3 &form = *form_;
+        writeList(u"1 Ivanov 2500\r\n2 Petrov 2400\r\n");
+        press(form.p);
+        QGuiApplication::clipboard()->setText(needle);
+        form.ts->setFocus();
+        QTest::keySequence(form.ts, QKeySequence::Paste);
+        QCOMPARE(form.ts->text(), needle); // the line edit keeps what was pasted
+        BoxWatcher watcher;
+        press(form.p2);
+        QVERIFY(watcher.seen.isEmpty());
+        QCOMPARE(form.all->selectionStart(), 9);
+        QCOMPARE(selectedText(*form.all), QStringLiteral("2500\n2"));
+        QCOMPARE(form.position(), 10 + 6);
+        press(form.p2);
+        QCOMPARE(watcher.seen.size(), 1); // " Not found": the one occurrence
     }
 
     void searchBoxChangeStartsOver()

@@ -59,16 +59,25 @@ const FindCase findCases[] = {
     {"Cyrillic", u"1 \u0418\u0432\u0430\u043D\u043E\u0432 2500", u"\u0432\u0430\u043D", 1, 4},
     {"Cyrillic case differs", u"\u0418\u0432\u0430\u043D", u"\u0438\u0432", 1, 0},
     {"no-break space is not a space", u"a\u00A0b", u"a b", 1, 0},
+    // The box holds a line break as LF; a search text may come with others.
+    {"needle with CR LF", u"1 Ivanov 2500\n2 Petrov", u"2500\r\n2", 1, 10},
+    {"needle with a lone CR", u"1 Ivanov 2500\n2 Petrov", u"2500\r2", 1, 10},
+    {"needle of a CR LF alone", u"ab\ncd", u"\r\n", 1, 3},
+    {"needle ending in a lone CR", u"ab\ncd", u"b\r", 1, 2},
+    {"needle with CR CR LF is two breaks", u"a\n\nb a\nb", u"a\r\r\nb", 1, 1},
+    {"needle with LF CR is two breaks", u"a\nb a\n\nb", u"a\n\rb", 1, 5},
+    {"needle with CR LF where the text has one break", u"a\nb", u"a\r\n\nb", 1, 0},
 };
 
 class FindNext : public testing::TestWithParam<FindCase>
 {
 };
 
+// Each search runs with the needle as the window folds it.
 TEST_P(FindNext, WholeText)
 {
     const FindCase &c = GetParam();
-    EXPECT_EQ(rv::findNext(c.text, c.needle, c.start), c.expected);
+    EXPECT_EQ(rv::findNext(c.text, rv::foldLineBreaks(c.needle), c.start), c.expected);
 }
 
 // The scanner fed in pieces of every small size, starting from the piece that
@@ -84,7 +93,8 @@ TEST_P(FindNext, InPieces)
         std::vector<std::u16string_view> pieces;
         for (std::size_t at = firstPiece; at < c.text.size(); at += size)
             pieces.push_back(c.text.substr(at, size));
-        rv::NextScanner scanner(c.needle, c.start, static_cast<std::int64_t>(firstPiece) + 1);
+        rv::NextScanner scanner(rv::foldLineBreaks(c.needle), c.start,
+                                static_cast<std::int64_t>(firstPiece) + 1);
         EXPECT_EQ(feedThenFinish(scanner, pieces), c.expected) << "pieces of " << size;
     }
 }
@@ -106,14 +116,49 @@ TEST_P(FindNext, InSpansOnThreads)
 {
     const FindCase &c = GetParam();
     const auto size = static_cast<std::int64_t>(c.text.size());
+    const std::u16string needle = rv::foldLineBreaks(c.needle);
     for (std::int64_t span = 1; span <= 4; ++span)
         for (std::size_t run = 1; run <= 3; ++run)
-            EXPECT_EQ(rv::findNextInRuns(size, c.needle, c.start, runsOf(c.text, run), span),
+            EXPECT_EQ(rv::findNextInRuns(size, needle, c.start, runsOf(c.text, run), span),
                       c.expected)
                 << "spans of " << span << ", runs of " << run;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FindNext, testing::ValuesIn(findCases), rv::fixture::CaseName());
+
+struct FoldCase
+{
+    const char *name;
+    std::u16string_view needle;
+    std::u16string_view folded;
+};
+
+const FoldCase foldCases[] = {
+    {"empty", u"", u""},
+    {"no break", u"Ivanov 2500", u"Ivanov 2500"},
+    {"LF stays", u"a\nb", u"a\nb"},
+    {"CR LF", u"2500\r\n2", u"2500\n2"},
+    {"lone CR", u"2500\r2", u"2500\n2"},
+    {"CR at the end", u"a\r", u"a\n"},
+    {"CR LF at the start", u"\r\na", u"\na"},
+    {"CR CR LF", u"a\r\r\nb", u"a\n\nb"},
+    {"LF CR", u"a\n\rb", u"a\n\nb"},
+    {"CR LF CR LF", u"\r\n\r\n", u"\n\n"},
+    {"Cyrillic around a CR LF", u"\u0418\r\n\u0432", u"\u0418\n\u0432"},
+};
+
+class FoldLineBreaks : public testing::TestWithParam<FoldCase>
+{
+};
+
+TEST_P(FoldLineBreaks, AsTheBoxHoldsThem)
+{
+    const FoldCase &c = GetParam();
+    EXPECT_EQ(rv::foldLineBreaks(c.needle), c.folded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FoldLineBreaks, testing::ValuesIn(foldCases),
+                         rv::fixture::CaseName());
 
 // A long text in lines, as the window feeds it: a match that spans the join
 // of two scans and one far past 32767 are both found.

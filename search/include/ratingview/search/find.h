@@ -15,6 +15,11 @@ namespace rv {
 std::int64_t findNext(std::u16string_view text, std::u16string_view needle,
                       std::int64_t start) noexcept;
 
+// Returns `needle` with each CR LF and each lone CR made into one LF, the one
+// line break the viewing box holds, so that a search text pasted with Windows
+// line ends (or old Mac ones) stands for the same lines. Allocates the copy.
+std::u16string foldLineBreaks(std::u16string_view needle);
+
 // The same step over a text that arrives piece by piece, so that a caller
 // holding a long text in pieces (the lines of a text box) need not join it
 // first. Feed the pieces in order, starting with the one that holds position
