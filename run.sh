@@ -11,8 +11,8 @@ cmake --build --preset release -j "$(nproc)"
 
 if [[ -n "${RATINGVIEW_DRIVE_C:-}" ]]; then
     echo "run: opening the base under RATINGVIEW_DRIVE_C=$RATINGVIEW_DRIVE_C"
-elif [[ -e /mnt/c/Varnoquist/loz.lxz ]]; then
-    echo "run: opening the base on drive C: (/mnt/c/Varnoquist)"
+elif source build/release/facts.sh && [[ -e "/mnt/c/$base_folder/$first_file" ]]; then
+    echo "run: opening the base on drive C: (/mnt/c/$base_folder)"
 else
     export RATINGVIEW_DRIVE_C="$PWD/build/release/sample/drive_c"
     echo "run: no base of your own found; opening the sample base in $RATINGVIEW_DRIVE_C"

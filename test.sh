@@ -19,7 +19,7 @@ cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
 
-# A minute of fuzzing the base decoder against its plain reading (scripts/fuzz
+# A minute of fuzzing the base decoder against its model reading (scripts/fuzz
 # runs longer); it needs clang, which scripts/bootstrap installs.
 if command -v clang++ >/dev/null; then
     scripts/fuzz 60

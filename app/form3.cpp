@@ -5,6 +5,7 @@
 
 #include "ratingview/base/reader.h"
 #include "ratingview/config.h"
+#include "ratingview/facts.h"
 #include "ratingview/search/find.h"
 
 #include <QApplication>
@@ -24,16 +25,10 @@ namespace rv {
 
 namespace {
 
-// The window is laid out in twips; at 96 dots per inch 15 twips make a pixel,
-// and Qt scales device-independent pixels on denser screens by itself.
-constexpr int twips(int value)
+QRect place(facts::TwipRect twips)
 {
-    return value / 15;
-}
-
-QRect twipRect(int left, int top, int width, int height)
-{
-    return {twips(left), twips(top), twips(width), twips(height)};
+    const facts::PixelRect rect = facts::pixels(twips);
+    return {rect.left, rect.top, rect.width, rect.height};
 }
 
 QFont windowsFont(const char *family, qreal points, QFont::StyleHint hint)
@@ -137,23 +132,25 @@ void Form3::setFonts()
 
 void Form3::setGeometries()
 {
-    resize(twips(9255), twips(2055));
-    Label1->setGeometry(twipRect(120, 240, 615, 255));
-    Label5->setGeometry(twipRect(1440, 240, 255, 375));
-    Label2->setGeometry(twipRect(2400, 240, 615, 255));
-    Label3->setGeometry(twipRect(3840, 240, 615, 255));
-    Label4->setGeometry(twipRect(5160, 240, 255, 375));
-    Label6->setGeometry(twipRect(6600, 240, 375, 375));
-    Label7->setGeometry(twipRect(7320, 240, 615, 255));
-    Label8->setGeometry(twipRect(8400, 240, 615, 255));
-    all->setGeometry(twipRect(0, 600, 9255, 615));
+    // Where each control sits is kept with the scripts' copy of it in
+    // cmake/RatingviewFacts.cmake.
+    resize(place(facts::window).size());
+    Label1->setGeometry(place(facts::Label1));
+    Label5->setGeometry(place(facts::Label5));
+    Label2->setGeometry(place(facts::Label2));
+    Label3->setGeometry(place(facts::Label3));
+    Label4->setGeometry(place(facts::Label4));
+    Label6->setGeometry(place(facts::Label6));
+    Label7->setGeometry(place(facts::Label7));
+    Label8->setGeometry(place(facts::Label8));
+    all->setGeometry(place(facts::all));
     // Exactly one line of its font tall inside its frame, so that a scroll
     // shows one whole line and no part of the next.
     all->fitOneLine();
-    p->setGeometry(twipRect(0, 1320, 1215, 495));
-    ts->setGeometry(twipRect(1320, 1320, 4095, 495));
-    p2->setGeometry(twipRect(5640, 1320, 1335, 495));
-    Command1->setGeometry(twipRect(7920, 1320, 1335, 495));
+    p->setGeometry(place(facts::p));
+    ts->setGeometry(place(facts::ts));
+    p2->setGeometry(place(facts::p2));
+    Command1->setGeometry(place(facts::Command1));
 }
 
 void Form3::setFocusOrder()

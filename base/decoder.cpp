@@ -17,7 +17,7 @@ namespace {
 
 // The text kept of a bad field: enough to recognise it in the file, bounded so
 // that a gigabyte-long field costs no memory.
-constexpr std::size_t foundLimit = 24;
+constexpr std::size_t fieldBytesShown = 24;
 
 // Largest magnitude a 32-bit signed field may have (that of INT32_MIN).
 constexpr std::uint64_t magnitudeLimit = 2147483648u;
@@ -117,12 +117,12 @@ void FieldDecoder::beginField(unsigned char byte, std::uint64_t offset)
 {
     fieldLine_ = line_;
     fieldColumn_ = offset - lineStart_ + 1;
-    found_.clear();
-    foundTruncated_ = false;
+    fieldBytes_.clear();
+    fieldBytesCut_ = false;
     magnitude_ = 0;
     negative_ = false;
     hasDigits_ = false;
-    addFound(byte);
+    keepFieldByte(byte);
     if (isDigit(byte)) {
         magnitude_ = byte - '0';
         hasDigits_ = true;
@@ -136,26 +136,26 @@ void FieldDecoder::beginField(unsigned char byte, std::uint64_t offset)
     }
 }
 
-void FieldDecoder::addFound(unsigned char byte)
+void FieldDecoder::keepFieldByte(unsigned char byte)
 {
-    if (found_.size() < foundLimit)
-        found_ += static_cast<char>(byte);
+    if (fieldBytes_.size() < fieldBytesShown)
+        fieldBytes_ += static_cast<char>(byte);
     else
-        foundTruncated_ = true;
+        fieldBytesCut_ = true;
 }
 
 void FieldDecoder::setFault(std::errc code, std::uint64_t line, std::uint64_t column)
 {
-    std::string found = printableBytes(found_);
-    if (foundTruncated_)
+    std::string found = printableBytes(fieldBytes_);
+    if (fieldBytesCut_)
         found.append(3, '.');
     fault_ = DataFault{code, DataPosition{line, column, std::move(found)}};
 }
 
 void FieldDecoder::faultAtComma(std::uint64_t line, std::uint64_t column)
 {
-    found_.assign(1, ',');
-    foundTruncated_ = false;
+    fieldBytes_.assign(1, ',');
+    fieldBytesCut_ = false;
     setFault(std::errc::invalid_argument, line, column);
 }
 
@@ -294,7 +294,7 @@ std::size_t FieldDecoder::decodeBytes(const unsigned char *p, std::size_t size,
             continue;
         case Phase::InField:
             if (isDigit(byte)) {
-                addFound(byte);
+                keepFieldByte(byte);
                 magnitude_ = magnitude_ * 10 + (byte - '0');
                 hasDigits_ = true;
                 // Out of range as soon as the digits say so, whatever follows.
@@ -312,17 +312,17 @@ std::size_t FieldDecoder::decodeBytes(const unsigned char *p, std::size_t size,
                 phase_ = Phase::AfterField;
                 continue; // the separator is handled between fields
             }
-            addFound(byte);
+            keepFieldByte(byte);
             fieldCode_ = std::errc::invalid_argument;
             phase_ = Phase::InFault;
             ++i;
             continue;
         case Phase::InFault:
-            if (isSeparator(byte) || foundTruncated_) {
+            if (isSeparator(byte) || fieldBytesCut_) {
                 faultAtField(fieldCode_);
                 return static_cast<std::size_t>(out - outStart);
             }
-            addFound(byte);
+            keepFieldByte(byte);
             ++i;
             continue;
         }

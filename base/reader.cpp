@@ -45,9 +45,10 @@ std::string describe(std::error_code code, std::string_view windowsPath,
 }
 
 // Every error of the reader leaves through here.
-[[noreturn]] void raise(std::error_code code, std::string_view windowsPath,
-                        const std::string &hostPath, std::optional<DataPosition> position = {},
-                        std::optional<FileKind> kind = {})
+[[noreturn]] void throwBaseError(std::error_code code, std::string_view windowsPath,
+                                 const std::string &hostPath,
+                                 std::optional<DataPosition> position = {},
+                                 std::optional<FileKind> kind = {})
 {
     throw BaseError(code, windowsPath, hostPath, std::move(position), kind);
 }
@@ -176,7 +177,7 @@ void readBaseFile(std::string_view windowsPath, int key, std::u16string &text)
         std::optional<FileKind> kind;
         if (opened.kind != FileKind::Regular)
             kind = opened.kind;
-        raise(opened.error, windowsPath, path, {}, kind);
+        throwBaseError(opened.error, windowsPath, path, {}, kind);
     }
     FileHandle file = std::move(opened.file);
     // Reads go straight into our buffer, not through stdio's.
@@ -204,7 +205,7 @@ void readBaseFile(std::string_view windowsPath, int key, std::u16string &text)
     for (unsigned current = 0;; current ^= 1) {
         if (chunk.error) {
             text.resize(old);
-            raise(chunk.error, windowsPath, path);
+            throwBaseError(chunk.error, windowsPath, path);
         }
         const bool more = chunk.size == pieceSize;
         std::future<Chunk> next;
@@ -236,11 +237,11 @@ void readBaseFile(std::string_view windowsPath, int key, std::u16string &text)
             return;
         const std::error_code code = lastSystemError();
         text.resize(old);
-        raise(code, windowsPath, path);
+        throwBaseError(code, windowsPath, path);
     }
     text.resize(old);
     const DataFault &fault = *decoder.fault();
-    raise(std::make_error_code(fault.code), windowsPath, path, fault.position);
+    throwBaseError(std::make_error_code(fault.code), windowsPath, path, fault.position);
 }
 
 std::u16string readBase(int key)

@@ -77,7 +77,7 @@ void decodePart(Part &part, unsigned key) noexcept
             pendingComma = run.afterComma;
             continue;
         }
-        // The field at p, the plain way. The part ends with a line feed, so
+        // The field at p, one digit at a time. The part ends with a line feed, so
         // the digits end inside it.
         std::uint64_t value = 0;
         const unsigned char *const first = p;

@@ -1,6 +1,7 @@
 // Decoding and find-next over made-up bases. Run with --bases=FOLDER, a folder
 // that holds one drive-C folder per list size, named by its line count (as
 // scripts/bench writes them with makebase).
+#include "basewriter.h"
 #include "ratingview/base/decoder.h"
 #include "ratingview/base/reader.h"
 #include "ratingview/config.h"
@@ -30,9 +31,10 @@ std::string slurp(const fs::path &path)
 
 void readBase(benchmark::State &state, const fs::path &driveC)
 {
-    setenv("RATINGVIEW_DRIVE_C", driveC.c_str(), 1);
-    std::size_t bytes = fs::file_size(driveC / "Varnoquist" / "loz.lxz") +
-                        fs::file_size(driveC / "Varnoquist" / "tix.lxz");
+    rv::fixture::ScopedDriveC driveCSetting;
+    driveCSetting.set(driveC);
+    std::size_t bytes = fs::file_size(rv::fixture::onDriveC(driveC, rv::firstBaseFile)) +
+                        fs::file_size(rv::fixture::onDriveC(driveC, rv::secondBaseFile));
     for (auto _ : state) {
         std::u16string text = rv::readBase(key);
         benchmark::DoNotOptimize(text.data());
@@ -40,10 +42,10 @@ void readBase(benchmark::State &state, const fs::path &driveC)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
 
-// The decoder alone over bytes already in memory, the fast way and the plain one.
+// The decoder alone over bytes already in memory, the fast way and byte by byte.
 void decodeInMemory(benchmark::State &state, const fs::path &driveC, rv::DecodeMethod method)
 {
-    const std::string first = slurp(driveC / "Varnoquist" / "loz.lxz");
+    const std::string first = slurp(rv::fixture::onDriveC(driveC, rv::firstBaseFile));
     for (auto _ : state) {
         std::u16string text;
         rv::FieldDecoder decoder(key, method);
@@ -58,7 +60,8 @@ void decodeInMemory(benchmark::State &state, const fs::path &driveC, rv::DecodeM
 // middle of the list for a text that first occurs again about five lines later.
 void findFewLinesOn(benchmark::State &state, const fs::path &driveC)
 {
-    setenv("RATINGVIEW_DRIVE_C", driveC.c_str(), 1);
+    rv::fixture::ScopedDriveC driveCSetting;
+    driveCSetting.set(driveC);
     const std::u16string text = rv::readBase(key);
     const std::int64_t start = static_cast<std::int64_t>(text.size() / 2);
     // The line number five lines on is unique and lies just there.
@@ -72,7 +75,8 @@ void findFewLinesOn(benchmark::State &state, const fs::path &driveC)
 // A press that scans the whole list and finds nothing.
 void findNothing(benchmark::State &state, const fs::path &driveC)
 {
-    setenv("RATINGVIEW_DRIVE_C", driveC.c_str(), 1);
+    rv::fixture::ScopedDriveC driveCSetting;
+    driveCSetting.set(driveC);
     const std::u16string text = rv::readBase(key);
     const std::u16string needle = u"Zzyzx";
     for (auto _ : state)
@@ -115,8 +119,8 @@ int main(int argc, char **argv)
                                      rv::DecodeMethod::Fast)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark(("decodePlain/" + n).c_str(), decodeInMemory, driveC,
-                                     rv::DecodeMethod::Plain)
+        benchmark::RegisterBenchmark(("decodeBytewise/" + n).c_str(), decodeInMemory, driveC,
+                                     rv::DecodeMethod::Bytewise)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         benchmark::RegisterBenchmark(("findFewLinesOn/" + n).c_str(), findFewLinesOn, driveC)

@@ -16,11 +16,13 @@
 // click would.
 #include "peak_memory.h"
 
+#include "basewriter.h"
 #include "form3.h"
 #include "viewbox.h"
 
 #include "ratingview/base/reader.h"
 #include "ratingview/config.h"
+#include "ratingview/facts.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -108,10 +110,12 @@ double timeOpen(std::unique_ptr<rv::Form3> &form)
 double timeFloor(const QString &text, const QFont &font)
 {
     QWidget window;
-    window.resize(617, 137);
+    const rv::facts::PixelRect area = rv::facts::pixels(rv::facts::window);
+    window.resize(area.width, area.height);
     auto *edit = new QPlainTextEdit(&window);
     edit->setFont(font);
-    edit->setGeometry(0, 40, 617, 41);
+    const rv::facts::PixelRect box = rv::facts::pixels(rv::facts::all);
+    edit->setGeometry(box.left, box.top, box.width, box.height);
     showActive(window);
     QElapsedTimer timer;
     timer.start();
@@ -143,7 +147,8 @@ double timeSearch(rv::Form3 &form, const QString &needle)
 
 int open(const char *driveC, int repeat)
 {
-    setenv("RATINGVIEW_DRIVE_C", driveC, 1);
+    rv::fixture::ScopedDriveC driveCSetting;
+    driveCSetting.set(driveC);
     std::vector<double> opens, floors, decodes, finds, nothings;
     std::unique_ptr<rv::Form3> form = std::make_unique<rv::Form3>();
     const QFont font = form->all->font();
@@ -187,7 +192,8 @@ QString lineNumber(std::size_t number)
 // then select all and Delete, then undo, each until painted.
 int edit(const char *driveC, int repeat)
 {
-    setenv("RATINGVIEW_DRIVE_C", driveC, 1);
+    rv::fixture::ScopedDriveC driveCSetting;
+    driveCSetting.set(driveC);
     std::vector<double> keys, deletes, undos;
     for (int i = 0; i < repeat; ++i) {
         std::unique_ptr<rv::Form3> form;
@@ -225,7 +231,8 @@ int edit(const char *driveC, int repeat)
 
 int memory(const char *driveC)
 {
-    setenv("RATINGVIEW_DRIVE_C", driveC, 1);
+    rv::fixture::ScopedDriveC driveCSetting;
+    driveCSetting.set(driveC);
     rv::Form3 form;
     showActive(form);
     form.p->click();

@@ -9,7 +9,6 @@ namespace {
 
 // WSL mounts drive C: here, so a base kept on Windows is found without setup.
 constexpr std::string_view defaultDriveC = "/mnt/c";
-constexpr const char *driveCSetting = "RATINGVIEW_DRIVE_C";
 
 std::string driveCRoot()
 {

@@ -53,8 +53,8 @@ NextScanner::NextScanner(std::u16string_view needle, std::int64_t start, std::in
 
 std::int64_t NextScanner::feed(std::u16string_view piece)
 {
-    if (found_)
-        return found_;
+    if (match_)
+        return match_;
     const auto size = static_cast<std::int64_t>(piece.size());
     const std::int64_t end = bufferPosition_ + static_cast<std::int64_t>(buffer_.size());
     // Units before the start can never begin a match: skip them unstored.
@@ -74,24 +74,24 @@ std::int64_t NextScanner::feed(std::u16string_view piece)
     const std::size_t gathered = buffer_.size() - reach;
     const std::int64_t early = findNext(buffer_, needle_, start_ - bufferPosition_ + 1);
     if (early && static_cast<std::size_t>(early) <= gathered)
-        return found_ = bufferPosition_ + early - 1;
+        return match_ = bufferPosition_ + early - 1;
     const std::int64_t local = findNext(piece, needle_, start_ - end + 1);
     if (local)
-        return found_ = end + local - 1;
+        return match_ = end + local - 1;
     keepTail(piece, end);
     return 0;
 }
 
 std::int64_t NextScanner::finish()
 {
-    return found_ ? found_ : scanGathered();
+    return match_ ? match_ : scanGathered();
 }
 
 std::int64_t NextScanner::scanGathered()
 {
     const std::int64_t local = findNext(buffer_, needle_, start_ - bufferPosition_ + 1);
     if (local)
-        return found_ = bufferPosition_ + local - 1;
+        return match_ = bufferPosition_ + local - 1;
     const std::size_t keep = std::min(buffer_.size(), needle_.empty() ? 0 : needle_.size() - 1);
     const std::size_t drop = buffer_.size() - keep;
     buffer_.erase(0, drop);

@@ -6,8 +6,8 @@
 
 namespace rv {
 
-std::size_t findUnitsPlain(std::u16string_view text, std::u16string_view needle,
-                           std::size_t from) noexcept
+std::size_t findUnitsScalar(std::u16string_view text, std::u16string_view needle,
+                            std::size_t from) noexcept
 {
     return text.find(needle, from);
 }
@@ -15,10 +15,10 @@ std::size_t findUnitsPlain(std::u16string_view text, std::u16string_view needle,
 std::span<const UnitScan> unitScans() noexcept
 {
 #if RATINGVIEW_HAVE_X86_SCAN
-    static constexpr UnitScan all[] = {UnitScan::Plain, UnitScan::Sse2, UnitScan::Avx2};
+    static constexpr UnitScan all[] = {UnitScan::Scalar, UnitScan::Sse2, UnitScan::Avx2};
     return std::span(all, haveAvx2() ? 3 : 2);
 #else
-    static constexpr UnitScan all[] = {UnitScan::Plain};
+    static constexpr UnitScan all[] = {UnitScan::Scalar};
     return all;
 #endif
 }
@@ -34,7 +34,7 @@ std::size_t findUnitsBy(UnitScan scan, std::u16string_view text, std::u16string_
         return findUnitsAvx2(text, needle, from);
 #endif
     default:
-        return findUnitsPlain(text, needle, from);
+        return findUnitsScalar(text, needle, from);
     }
 }
 
@@ -46,7 +46,7 @@ std::size_t findUnits(std::u16string_view text, std::u16string_view needle,
         return findUnitsAvx2(text, needle, from);
     return findUnitsSse2(text, needle, from);
 #else
-    return findUnitsPlain(text, needle, from);
+    return findUnitsScalar(text, needle, from);
 #endif
 }
 

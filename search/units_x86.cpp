@@ -13,7 +13,7 @@ namespace {
 
 const bool processorHasAvx2 = __builtin_cpu_supports("avx2");
 
-// The SSE2 steps from `at` on, then the plain scan of the last few positions.
+// The SSE2 steps from `at` on, then the scalar scan of the last few positions.
 // Eight candidate positions a step: a position can begin a match only where
 // the needle's first unit and its last unit both stand at the right distance,
 // and two compares of sixteen bytes test that for eight positions at once.
@@ -42,7 +42,7 @@ std::size_t scanFrom(std::u16string_view text, std::u16string_view needle, std::
             mask &= mask - 1;
         }
     }
-    return findUnitsPlain(text, needle, at);
+    return findUnitsScalar(text, needle, at);
 }
 
 bool outOfReach(std::u16string_view text, std::u16string_view needle, std::size_t from) noexcept

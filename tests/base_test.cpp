@@ -49,11 +49,11 @@ struct Decoded
 enum class Feed { Whole, Bytewise, Padded };
 
 constexpr Feed feeds[] = {Feed::Whole, Feed::Bytewise, Feed::Padded};
-constexpr rv::DecodeMethod methods[] = {rv::DecodeMethod::Fast, rv::DecodeMethod::Plain};
+constexpr rv::DecodeMethod methods[] = {rv::DecodeMethod::Fast, rv::DecodeMethod::Bytewise};
 
 std::string describe(rv::DecodeMethod method, Feed feed)
 {
-    std::string text = method == rv::DecodeMethod::Fast ? "fast, " : "plain, ";
+    std::string text = method == rv::DecodeMethod::Fast ? "fast, " : "bytewise, ";
     text += feed == Feed::Whole      ? "one piece"
             : feed == Feed::Bytewise ? "one byte a piece"
                                      : "padded";
@@ -115,20 +115,20 @@ std::string shifted(std::string_view contents, std::size_t shift)
     return text;
 }
 
-// Expects the fast method to give what the plain one gives on `contents` at
+// Expects the fast method to give what the bytewise one gives on `contents` at
 // every shift: the text, and the fault with its number and place.
-void expectFastAsPlainEverywhereInABlock(std::string_view contents)
+void expectFastAsBytewiseEverywhereInABlock(std::string_view contents)
 {
     for (std::size_t shift = 0; shift < 64; ++shift) {
         SCOPED_TRACE("shift " + std::to_string(shift));
         const std::string text = shifted(contents, shift);
-        const Decoded plain = decode(text, key, Feed::Whole, rv::DecodeMethod::Plain);
+        const Decoded bytewise = decode(text, key, Feed::Whole, rv::DecodeMethod::Bytewise);
         const Decoded fast = decode(text, key, Feed::Whole, rv::DecodeMethod::Fast);
-        EXPECT_EQ(fast.text, plain.text);
-        ASSERT_EQ(fast.fault.has_value(), plain.fault.has_value());
-        if (plain.fault) {
-            EXPECT_EQ(fast.fault->code, plain.fault->code);
-            EXPECT_EQ(fast.fault->position, plain.fault->position);
+        EXPECT_EQ(fast.text, bytewise.text);
+        ASSERT_EQ(fast.fault.has_value(), bytewise.fault.has_value());
+        if (bytewise.fault) {
+            EXPECT_EQ(fast.fault->code, bytewise.fault->code);
+            EXPECT_EQ(fast.fault->position, bytewise.fault->position);
         }
     }
 }
@@ -180,9 +180,9 @@ TEST_P(DecodeGood, WholeAndSplitGiveTheText)
     }
 }
 
-TEST_P(DecodeGood, FastAsPlainEverywhereInABlock)
+TEST_P(DecodeGood, FastAsBytewiseEverywhereInABlock)
 {
-    expectFastAsPlainEverywhereInABlock(GetParam().contents);
+    expectFastAsBytewiseEverywhereInABlock(GetParam().contents);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, DecodeGood, ::testing::ValuesIn(goodCases),
@@ -254,9 +254,9 @@ TEST_P(DecodeBad, FaultNamesNumberLineColumnAndText)
     }
 }
 
-TEST_P(DecodeBad, FastAsPlainEverywhereInABlock)
+TEST_P(DecodeBad, FastAsBytewiseEverywhereInABlock)
 {
-    expectFastAsPlainEverywhereInABlock(GetParam().contents);
+    expectFastAsBytewiseEverywhereInABlock(GetParam().contents);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, DecodeBad, ::testing::ValuesIn(badCases), rv::fixture::CaseName());
@@ -283,7 +283,7 @@ TEST(Decode, EveryKeyAndEveryCodeRoundTrips)
 }
 
 // Pieces this large are split between threads by the fast method; whatever
-// lies where, the result must be the plain method's, fault and place included.
+// lies where, the result must be the bytewise method's, fault and place included.
 struct LargeCase
 {
     const char *name;
@@ -305,7 +305,7 @@ const LargeCase largeCases[] = {
     {"fields on one line", "70,101 70\t101\r\n", false},
 };
 
-TEST(Decode, LargePiecesGiveWhatThePlainWayGives)
+TEST(Decode, LargePiecesGiveWhatTheBytewiseWayGives)
 {
     std::string codes;
     for (int i = 0; codes.size() < 400'000; ++i)
@@ -320,17 +320,17 @@ TEST(Decode, LargePiecesGiveWhatThePlainWayGives)
             const std::size_t at = contents.find('\n', contents.size() * permille / 1000) + 1;
             const std::size_t length = c.replace ? contents.find('\n', at) + 1 - at : 0;
             contents.replace(at, length, c.insert);
-            const Decoded plain =
-                decodeInPieces(contents, contents.size(), rv::DecodeMethod::Plain);
+            const Decoded bytewise =
+                decodeInPieces(contents, contents.size(), rv::DecodeMethod::Bytewise);
             // Whole, in pieces of the reader's kind, and cut two bytes into the change.
             for (std::size_t pieceSize : {contents.size(), std::size_t{700'001}, at + 2}) {
                 const Decoded fast = decodeInPieces(contents, pieceSize);
-                EXPECT_EQ(fast.text, plain.text) << "pieces of " << pieceSize;
-                ASSERT_EQ(fast.fault.has_value(), plain.fault.has_value())
+                EXPECT_EQ(fast.text, bytewise.text) << "pieces of " << pieceSize;
+                ASSERT_EQ(fast.fault.has_value(), bytewise.fault.has_value())
                     << "pieces of " << pieceSize;
-                if (plain.fault) {
-                    EXPECT_EQ(fast.fault->code, plain.fault->code);
-                    EXPECT_EQ(fast.fault->position, plain.fault->position);
+                if (bytewise.fault) {
+                    EXPECT_EQ(fast.fault->code, bytewise.fault->code);
+                    EXPECT_EQ(fast.fault->position, bytewise.fault->position);
                 }
             }
         }
@@ -349,21 +349,12 @@ protected:
         driveC_ = fs::temp_directory_path() /
                   ("ratingview-base-test-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(driveC_);
-        fs::create_directories(driveC_ / "Varnoquist");
-        if (const char *value = std::getenv("RATINGVIEW_DRIVE_C"))
-            saved_ = value;
-        setenv("RATINGVIEW_DRIVE_C", driveC_.c_str(), 1);
+        fs::create_directories(first().parent_path());
+        driveCSetting_.set(driveC_);
     }
-    void TearDown() override
-    {
-        if (saved_)
-            setenv("RATINGVIEW_DRIVE_C", saved_->c_str(), 1);
-        else
-            unsetenv("RATINGVIEW_DRIVE_C");
-        fs::remove_all(driveC_);
-    }
-    fs::path first() const { return driveC_ / "Varnoquist" / "loz.lxz"; }
-    fs::path second() const { return driveC_ / "Varnoquist" / "tix.lxz"; }
+    void TearDown() override { fs::remove_all(driveC_); }
+    fs::path first() const { return rv::fixture::onDriveC(driveC_, rv::firstBaseFile); }
+    fs::path second() const { return rv::fixture::onDriveC(driveC_, rv::secondBaseFile); }
 
     // Expects readBase() to fail with `code` at `file`; returns the error.
     rv::BaseError expectError(std::errc code, std::string_view windowsPath, const fs::path &file)
@@ -381,7 +372,7 @@ protected:
     }
 
     fs::path driveC_;
-    std::optional<std::string> saved_;
+    rv::fixture::ScopedDriveC driveCSetting_;
 };
 
 TEST_F(ReadBase, FirstFileThenSecond)

@@ -1,6 +1,7 @@
 #include "form3.h"
 
 #include "basewriter.h"
+#include "ratingview/base/reader.h"
 #include "ratingview/config.h"
 
 #include <QAbstractButton>
@@ -14,6 +15,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -98,6 +101,7 @@ class Form3Test : public QObject
 
 private:
     std::unique_ptr<QTemporaryDir> driveC_;
+    std::unique_ptr<rv::fixture::ScopedDriveC> driveCSetting_;
     std::unique_ptr<rv::Form3> form_;
 
     void writeList(std::u16string_view first, std::u16string_view second = {})
@@ -107,10 +111,45 @@ private:
 
     void press(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
 
-    QString hostFile(const char *name) const
+    // Presses `button` and says whether it opened no box.
+    [[nodiscard]] bool pressQuietly(QPushButton *button)
     {
-        return driveC_->path() + QStringLiteral("/Varnoquist/") + QString::fromLatin1(name);
+        BoxWatcher watcher;
+        press(button);
+        return watcher.seen.isEmpty();
     }
+
+    // Presses `button` and returns the text of the box it opened when that
+    // was one error box of the window (its title, the error icon and OK
+    // alone); otherwise a line saying what opened instead, which no test
+    // expects.
+    QString errorBoxAfter(QPushButton *button)
+    {
+        BoxWatcher watcher;
+        press(button);
+        if (watcher.seen.size() != 1)
+            return QStringLiteral("<%1 boxes>").arg(watcher.seen.size());
+        const SeenBox &box = watcher.seen.front();
+        if (box.title != QStringLiteral("Rating list") || box.icon != QMessageBox::Critical ||
+            box.buttons != 1)
+            return QStringLiteral("<not the error box: \"%1\", icon %2, %3 buttons: %4>")
+                .arg(box.title)
+                .arg(box.icon)
+                .arg(box.buttons)
+                .arg(box.text);
+        return box.text;
+    }
+
+    // Writes the list into the base's two files and presses "Open base";
+    // says whether it opened no box.
+    [[nodiscard]] bool load(std::u16string_view first, std::u16string_view second = {})
+    {
+        writeList(first, second);
+        return pressQuietly(form_->p);
+    }
+
+    // Puts `text` into the search box, as a paste does: one change.
+    void searchFor(const QString &text) { form_->ts->setText(text); }
 
 private slots:
     void initTestCase() { rv::setUpApplication(); }
@@ -119,7 +158,8 @@ private slots:
     {
         driveC_ = std::make_unique<QTemporaryDir>();
         QVERIFY(driveC_->isValid());
-        qputenv("RATINGVIEW_DRIVE_C", driveC_->path().toLocal8Bit());
+        driveCSetting_ = std::make_unique<rv::fixture::ScopedDriveC>();
+        driveCSetting_->set(driveC_->path().toLocal8Bit().constData());
         form_ = std::make_unique<rv::Form3>();
         form_->show();
         QApplication::setActiveWindow(form_.get());
@@ -129,6 +169,7 @@ private slots:
     void cleanup()
     {
         form_.reset();
+        driveCSetting_.reset();
         driveC_.reset();
     }
 
@@ -269,10 +310,7 @@ private slots:
     void loadingTwoEmptyFilesKeepsOpenBase()
     {
         rv::Form3 &form = *form_;
-        writeList(u"", u"");
-        BoxWatcher watcher;
-        press(form.p);
-        QVERIFY(watcher.seen.isEmpty());
+        QVERIFY(load(u"", u""));
         QVERIFY(form.allText().isEmpty());
         QVERIFY(form.p->isEnabled());
     }
@@ -281,20 +319,16 @@ private slots:
     {
         rv::Form3 &form = *form_;
         // CR LF is one line break; the no-break space and Cyrillic stay as they are.
-        writeList(u"1 \u0418\u0432\u0430\u043D\u043E\u0432\u00A0A\r\n", u"2 Bo\r\n3 C");
+        QSignalSpy changes(form.all, &rv::ViewBox::textChanged);
         bool greyedInside = false;
-        int changes = 0;
-        QObject::connect(form.all, &rv::ViewBox::textChanged, form.all, [&] {
-            ++changes;
-            greyedInside = !form.p->isEnabled();
-        });
-        BoxWatcher watcher;
-        press(form.p);
-        QVERIFY(watcher.seen.isEmpty());
+        const QMetaObject::Connection look = QObject::connect(
+            form.all, &rv::ViewBox::textChanged, [&] { greyedInside = !form.p->isEnabled(); });
+        const auto forget = qScopeGuard([&] { QObject::disconnect(look); });
+        QVERIFY(load(u"1 \u0418\u0432\u0430\u043D\u043E\u0432\u00A0A\r\n", u"2 Bo\r\n3 C"));
         QCOMPARE(form.allText(), QStringLiteral(u"1 \u0418\u0432\u0430\u043D\u043E\u0432\u00A0A\n"
                                                 u"2 Bo\n3 C"));
-        QCOMPARE(changes, 1);  // one assignment
-        QVERIFY(greyedInside); // the Change ran inside it
+        QCOMPARE(changes.count(), 1); // one assignment
+        QVERIFY(greyedInside);        // the Change ran inside it
         QVERIFY(!form.p->isEnabled());
         QCOMPARE(form.position(), 1);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
@@ -303,16 +337,14 @@ private slots:
         form.all->selectAll();
         QTest::keyClick(form.all, Qt::Key_Delete);
         QVERIFY(form.p->isEnabled());
-        press(form.p);
+        QVERIFY(pressQuietly(form.p));
         QCOMPARE(form.all->store().lineCount(), 3);
     }
 
     void loadingTheSample()
     {
-        qputenv("RATINGVIEW_DRIVE_C", QByteArrayLiteral(RATINGVIEW_SAMPLE_DRIVE_C));
-        BoxWatcher watcher;
-        press(form_->p);
-        QVERIFY(watcher.seen.isEmpty());
+        driveCSetting_->set(RATINGVIEW_SAMPLE_DRIVE_C);
+        QVERIFY(pressQuietly(form_->p));
         QVERIFY(!form_->p->isEnabled());
         QCOMPARE(form_->all->store().lineCount(), 201); // 200 players, a final CR LF
         QVERIFY(form_->allText().startsWith(QStringLiteral("1 ")));
@@ -336,17 +368,16 @@ private slots:
     void secondLoadShowsTheFirstLine()
     {
         rv::Form3 &form = *form_;
-        writeList(u"1 Ivanov\r\n2 Petrov\r\n3 Ivanov\r\n4 Sidorov");
-        press(form.p);
-        form.ts->setText(QStringLiteral("Ivanov"));
-        press(form.p2);
-        press(form.p2);
+        QVERIFY(load(u"1 Ivanov\r\n2 Petrov\r\n3 Ivanov\r\n4 Sidorov"));
+        searchFor(QStringLiteral("Ivanov"));
+        QVERIFY(pressQuietly(form.p2));
+        QVERIFY(pressQuietly(form.p2));
         QCOMPARE(topLine(form), 2);
         form.all->setFocus();
         form.all->selectAll();
         QTest::keyClick(form.all, Qt::Key_Delete);
         QVERIFY(form.p->isEnabled());
-        press(form.p);
+        QVERIFY(pressQuietly(form.p));
         QCOMPARE(topLine(form), 0);
         QCOMPARE(form.all->firstVisiblePosition(), 0);
     }
@@ -411,38 +442,31 @@ private slots:
         QFETCH(QString, first);
         QFETCH(QString, second);
         QFETCH(QStringList, expected);
-        const auto put = [this](const QString &contents, const char *name) {
+        const auto put = [this](const QString &contents, std::string_view windowsPath) {
             if (!contents.isNull())
-                rv::fixture::writeFile(hostFile(name).toStdString(), contents.toStdString());
+                rv::fixture::writeFile(
+                    rv::fixture::onDriveC(driveC_->path().toStdString(), windowsPath),
+                    contents.toStdString());
         };
-        put(first, "loz.lxz");
-        put(second, "tix.lxz");
+        put(first, rv::firstBaseFile);
+        put(second, rv::secondBaseFile);
         rv::Form3 &form = *form_;
-        BoxWatcher watcher;
-        press(form.p);
-        QCOMPARE(watcher.seen.size(), 1);
-        const SeenBox &box = watcher.seen.front();
-        QCOMPARE(box.title, QStringLiteral("Rating list"));
-        QCOMPARE(box.icon, QMessageBox::Critical);
-        QCOMPARE(box.buttons, 1);
+        const QString text = errorBoxAfter(form.p);
         for (const QString &part : expected)
-            QVERIFY2(box.text.contains(part), qPrintable(box.text));
-        QVERIFY2(box.text.contains(driveC_->path()), qPrintable(box.text)); // the host path
+            QVERIFY2(text.contains(part), qPrintable(text));
+        QVERIFY2(text.contains(driveC_->path()), qPrintable(text)); // the host path
         // Nothing changed and the window goes on.
         QVERIFY(form.allText().isEmpty());
         QVERIFY(form.p->isEnabled());
         QCOMPARE(QApplication::overrideCursor(), nullptr);
-        writeList(u"ok");
-        press(form.p);
+        QVERIFY(load(u"ok"));
         QCOMPARE(form.allText(), QStringLiteral("ok"));
-        QCOMPARE(watcher.seen.size(), 1);
     }
 
     void oneWholeLineShows()
     {
         rv::Form3 &form = *form_;
-        writeList(u"first\r\nsecond\r\nthird\r\nfourth");
-        press(form.p);
+        QVERIFY(load(u"first\r\nsecond\r\nthird\r\nfourth"));
         rv::ViewBox *box = form.all;
         QCOMPARE(box->viewport()->height(), box->lineHeight());
         QVERIFY(box->viewport()->geometry().top() >= box->frameWidth());
@@ -460,8 +484,7 @@ private slots:
     void selectionHiddenWhileUnfocused()
     {
         rv::Form3 &form = *form_;
-        writeList(u"a selected line");
-        press(form.p);
+        QVERIFY(load(u"a selected line"));
         form.all->setFocus();
         form.all->selectAll();
         QVERIFY(highlightedPixels(form.all) > 0);
@@ -478,18 +501,15 @@ private slots:
     void successivePressesSelectSuccessiveOccurrences()
     {
         rv::Form3 &form = *form_;
-        writeList(u"1 Ivanov 2500\r\n2 Petrov 2400\r\n",
-                  u"3 Ivanova 2300\r\n4 Sidorov\r\n5 Ivanov");
-        press(form.p);
+        QVERIFY(load(u"1 Ivanov 2500\r\n2 Petrov 2400\r\n",
+                     u"3 Ivanova 2300\r\n4 Sidorov\r\n5 Ivanov"));
         const QString list = form.allText();
         const QString name = QStringLiteral("Ivanov");
-        form.ts->setText(name);
-        BoxWatcher watcher;
+        searchFor(name);
         int from = 0;
         for (const int line : {0, 2, 4}) {
             const int k = static_cast<int>(list.indexOf(name, from)) + 1;
-            press(form.p2);
-            QVERIFY(watcher.seen.isEmpty());
+            QVERIFY(pressQuietly(form.p2));
             QCOMPARE(form.all->selectionStart(), k - 1);
             QCOMPARE(selectedText(*form.all), name);
             QCOMPARE(form.position(), k + name.size());
@@ -499,18 +519,11 @@ private slots:
         }
         // After the last one: " Not found", and nothing moves.
         const std::int64_t last = form.position();
-        press(form.p2);
-        QCOMPARE(watcher.seen.size(), 1);
-        const SeenBox &box = watcher.seen.front();
-        QCOMPARE(box.text, QStringLiteral(" Not found"));
-        QCOMPARE(box.title, QStringLiteral("Rating list"));
-        QCOMPARE(box.icon, QMessageBox::Critical);
-        QCOMPARE(box.buttons, 1);
+        QCOMPARE(errorBoxAfter(form.p2), QStringLiteral(" Not found"));
         QCOMPARE(form.position(), last);
         QCOMPARE(selectedText(*form.all), name);
         QCOMPARE(caretLine(*form.all), 4);
-        press(form.p2);
-        QCOMPARE(watcher.seen.size(), 2); // no wrap-around
+        QCOMPARE(errorBoxAfter(form.p2), QStringLiteral(" Not found")); // no wrap-around
     }
 
     // A search text pasted from a Windows clipboard holds CR LF; the box
@@ -546,20 +559,17 @@ private slots:
     void searchBoxChangeStartsOver()
     {
         rv::Form3 &form = *form_;
-        writeList(u"aaaa");
-        press(form.p);
-        form.ts->setText(QStringLiteral("aa"));
-        press(form.p2);
-        press(form.p2);
+        QVERIFY(load(u"aaaa"));
+        searchFor(QStringLiteral("aa"));
+        QVERIFY(pressQuietly(form.p2));
+        QVERIFY(pressQuietly(form.p2));
         QCOMPARE(form.position(), 5);
         form.ts->setFocus();
         QTest::keyClick(form.ts, Qt::Key_X);
         QTest::keyClick(form.ts, Qt::Key_Backspace);
         QCOMPARE(form.ts->text(), QStringLiteral("aa"));
         QCOMPARE(form.position(), 1);
-        BoxWatcher watcher;
-        press(form.p2);
-        QVERIFY(watcher.seen.isEmpty());
+        QVERIFY(pressQuietly(form.p2));
         QCOMPARE(form.all->selectionStart(), 0);
         QCOMPARE(form.position(), 3);
     }
@@ -567,14 +577,13 @@ private slots:
     void editingTheListKeepsThePosition()
     {
         rv::Form3 &form = *form_;
-        writeList(u"1 Ivanov\r\n2 Ivanov\r\n3 Ivanov");
-        press(form.p);
-        form.ts->setText(QStringLiteral("Ivanov"));
-        press(form.p2);
+        QVERIFY(load(u"1 Ivanov\r\n2 Ivanov\r\n3 Ivanov"));
+        searchFor(QStringLiteral("Ivanov"));
+        QVERIFY(pressQuietly(form.p2));
         QCOMPARE(form.position(), 9);
         form.all->replaceText(0, 0, QStringLiteral("Ivanov ")); // typed at the very start
         QCOMPARE(form.position(), 9);
-        press(form.p2);
+        QVERIFY(pressQuietly(form.p2));
         const int expected = static_cast<int>(form.allText().indexOf(QStringLiteral("Ivanov"), 8));
         QCOMPARE(form.all->selectionStart(), expected);
         QCOMPARE(caretLine(*form.all), 0); // "1 Ivanov" itself, moved on
@@ -585,13 +594,12 @@ private slots:
     void deletingFromTheListBetweenPresses()
     {
         rv::Form3 &form = *form_;
-        writeList(u"1 Ivanov\r\n2 Petrov\r\n3 Ivanov\r\n4 Sidorov");
-        press(form.p);
-        form.ts->setText(QStringLiteral("Ivanov"));
-        press(form.p2);
+        QVERIFY(load(u"1 Ivanov\r\n2 Petrov\r\n3 Ivanov\r\n4 Sidorov"));
+        searchFor(QStringLiteral("Ivanov"));
+        QVERIFY(pressQuietly(form.p2));
         QCOMPARE(form.position(), 9);
         form.all->replaceText(9, 18, QString()); // "2 Petrov\n"
-        press(form.p2);
+        QVERIFY(pressQuietly(form.p2));
         QCOMPARE(selectedText(*form.all), QStringLiteral("Ivanov"));
         QCOMPARE(form.all->selectionStart(), 11);
         QCOMPARE(form.position(), 18);
@@ -604,32 +612,25 @@ private slots:
         for (int i = 0; i < 4000; ++i)
             list += u"1234 Petrov Pavel 2300\r\n";
         list += u"9999 Zebra";
-        writeList(list);
-        press(form.p);
-        form.ts->setText(QStringLiteral("Zebra"));
-        BoxWatcher watcher;
-        press(form.p2);
-        QVERIFY(watcher.seen.isEmpty());
+        QVERIFY(load(list));
+        searchFor(QStringLiteral("Zebra"));
+        QVERIFY(pressQuietly(form.p2));
         const int k = 4000 * 23 + 6; // each line is 23 characters with its line break
         QCOMPARE(form.all->selectionStart(), k - 1);
         QCOMPARE(form.position(), k + 5);
         QCOMPARE(topLine(form), 4000);
-        press(form.p2);
-        QCOMPARE(watcher.seen.size(), 1);
+        QCOMPARE(errorBoxAfter(form.p2), QStringLiteral(" Not found"));
         QVERIFY(form.isVisible()); // the program goes on
     }
 
     void emptySearchTextStaysPut()
     {
         rv::Form3 &form = *form_;
-        writeList(u"abc");
-        press(form.p);
-        form.ts->setText(QStringLiteral("x"));
+        QVERIFY(load(u"abc"));
+        searchFor(QStringLiteral("x"));
         form.ts->clear();
-        BoxWatcher watcher;
         for (int i = 0; i < 2; ++i) {
-            press(form.p2);
-            QVERIFY(watcher.seen.isEmpty());
+            QVERIFY(pressQuietly(form.p2));
             QCOMPARE(form.all->caretPosition(), 0);
             QVERIFY(!form.all->hasSelection());
             QCOMPARE(form.position(), 1);
@@ -639,21 +640,17 @@ private slots:
     void emptyListIsNotFound()
     {
         rv::Form3 &form = *form_;
-        form.ts->setText(QStringLiteral("a"));
-        BoxWatcher watcher;
-        press(form.p2);
-        QCOMPARE(watcher.seen.size(), 1);
-        QCOMPARE(watcher.seen.front().text, QStringLiteral(" Not found"));
+        searchFor(QStringLiteral("a"));
+        QCOMPARE(errorBoxAfter(form.p2), QStringLiteral(" Not found"));
         QCOMPARE(form.position(), 1);
     }
 
     void selectionShowsOnlyInTheBox()
     {
         rv::Form3 &form = *form_;
-        writeList(u"1 Ivanov 2500");
-        press(form.p);
-        form.ts->setText(QStringLiteral("Ivanov"));
-        press(form.p2);
+        QVERIFY(load(u"1 Ivanov 2500"));
+        searchFor(QStringLiteral("Ivanov"));
+        QVERIFY(pressQuietly(form.p2));
         QVERIFY(form.p2->hasFocus());
         QCOMPARE(highlightedPixels(form.all), 0);
         QTest::keyClick(form.p2, Qt::Key_Tab); // on to the box

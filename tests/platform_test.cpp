@@ -3,6 +3,8 @@
 #include "ratingview/platform/drive.h"
 #include "ratingview/platform/localetext.h"
 
+#include "basewriter.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -61,25 +63,7 @@ TEST(Cp1251, CyrillicLetters)
     EXPECT_EQ(rv::fromCp1251(0xB9), u'\u2116'); // №
 }
 
-class HostPath : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (const char *value = std::getenv("RATINGVIEW_DRIVE_C"))
-            saved_ = value;
-    }
-    void TearDown() override
-    {
-        if (saved_)
-            setenv("RATINGVIEW_DRIVE_C", saved_->c_str(), 1);
-        else
-            unsetenv("RATINGVIEW_DRIVE_C");
-    }
-    std::optional<std::string> saved_;
-};
-
-TEST_F(HostPath, MapsDriveCToTheConfiguredFolder)
+TEST(HostPath, MapsDriveCToTheConfiguredFolder)
 {
     struct Case
     {
@@ -102,12 +86,10 @@ TEST_F(HostPath, MapsDriveCToTheConfiguredFolder)
         {"other drives are not mapped", "/d", "D:\\x", "D:/x"},
         {"backslash in the folder's name kept", "/srv/a\\b", "C:\\V\\f.lxz", "/srv/a\\b/V/f.lxz"},
     };
+    rv::fixture::ScopedDriveC driveCSetting;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.driveC)
-            setenv("RATINGVIEW_DRIVE_C", c.driveC, 1);
-        else
-            unsetenv("RATINGVIEW_DRIVE_C");
+        driveCSetting.set(c.driveC);
         EXPECT_EQ(rv::hostPath(c.windowsPath), c.expected);
     }
 }

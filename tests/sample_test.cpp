@@ -1,6 +1,8 @@
 #include "ratingview/base/reader.h"
 #include "ratingview/config.h"
 
+#include "basewriter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -46,8 +48,8 @@ TEST(Sample, ReadsWithTheBuildKeyAsThePlainList)
     }
     ASSERT_GT(expected.size(), 1000u);
 
-    setenv("RATINGVIEW_DRIVE_C", RATINGVIEW_SAMPLE_DRIVE_C, 1);
+    rv::fixture::ScopedDriveC driveCSetting;
+    driveCSetting.set(RATINGVIEW_SAMPLE_DRIVE_C);
     const std::string shown = toUtf8(rv::readBase(rv::builtInKey));
-    unsetenv("RATINGVIEW_DRIVE_C");
     EXPECT_EQ(shown, expected) << "key " << rv::builtInKey;
 }

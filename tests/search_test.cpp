@@ -217,10 +217,6 @@ TEST(NextScanner, LongAndShortPiecesAgreeWithTheWholeText)
     }
 }
 
-// Every scan this machine runs agrees with the plain one for needles of every
-// short length, at every start, near the ends of the text and with many
-// near-misses; texts up to 70 units reach the steps of each width and the
-// plain finish after them.
 // Long texts of few letters, so that matches fall on every span's edges,
 // searched on up to eight threads.
 TEST(FindNextInRuns, AgreesWithFindNextOnLongTexts)
@@ -242,10 +238,14 @@ TEST(FindNextInRuns, AgreesWithFindNextOnLongTexts)
     }
 }
 
-TEST(FindUnits, EveryScanAgreesWithThePlainScan)
+// Every scan this machine runs agrees with the scalar one for needles of every
+// short length, at every start, near the ends of the text and with many
+// near-misses; texts up to 70 units reach the steps of each width and the
+// scalar finish after them.
+TEST(FindUnits, EveryScanAgreesWithTheScalarScan)
 {
     for (const rv::UnitScan scan : rv::unitScans()) {
-        SCOPED_TRACE(scan == rv::UnitScan::Plain  ? "plain scan"
+        SCOPED_TRACE(scan == rv::UnitScan::Scalar ? "scalar scan"
                      : scan == rv::UnitScan::Sse2 ? "SSE2 scan"
                                                   : "AVX2 scan");
         std::mt19937 random(1251);
@@ -260,7 +260,7 @@ TEST(FindUnits, EveryScanAgreesWithThePlainScan)
                 needle += u"ab\u0410"[random() % 3];
             for (std::size_t from = 0; from <= text.size(); ++from)
                 ASSERT_EQ(rv::findUnitsBy(scan, text, needle, from),
-                          rv::findUnitsPlain(text, needle, from))
+                          rv::findUnitsScalar(text, needle, from))
                     << "round " << round << ", from " << from;
         }
     }
@@ -272,7 +272,7 @@ TEST(FindUnits, TheVectorScansAreBuilt)
 {
     const auto scans = rv::unitScans();
     ASSERT_FALSE(scans.empty());
-    EXPECT_EQ(scans.front(), rv::UnitScan::Plain);
+    EXPECT_EQ(scans.front(), rv::UnitScan::Scalar);
 #if defined(__x86_64__) || defined(_M_X64)
     EXPECT_NE(std::find(scans.begin(), scans.end(), rv::UnitScan::Sse2), scans.end());
     if (__builtin_cpu_supports("avx2")) {

@@ -6,6 +6,8 @@
 #include "form3.h"
 #include "viewbox.h"
 
+#include "ratingview/facts.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -17,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
 #include <QTextBlock>
@@ -32,9 +35,9 @@ namespace {
 
 using Position = rv::ViewBox::Position;
 
-// The box's place in the window: 9255 by 615 twips.
-constexpr int boxWidth = 617;
-constexpr int boxHeight = 41;
+// The box's size in the window.
+constexpr int boxWidth = rv::facts::pixels(rv::facts::all).width;
+constexpr int boxHeight = rv::facts::pixels(rv::facts::all).height;
 
 // A list with Cyrillic, lines that wrap at the box's width (at spaces, at
 // hyphens and anywhere), a no-break space and every kind of line break.
@@ -91,7 +94,7 @@ struct Side
     std::function<int()> anchor;
     std::function<int()> firstVisible;
     std::function<QString()> text;
-    int changes = 0;
+    std::unique_ptr<QSignalSpy> changes; // of its text
 };
 
 struct Step
@@ -349,7 +352,7 @@ private:
             return top.position();
         };
         oracle_.text = [this] { return documentText(*reference_); };
-        QObject::connect(reference_, &QPlainTextEdit::textChanged, [this] { ++oracle_.changes; });
+        oracle_.changes = std::make_unique<QSignalSpy>(reference_, &QPlainTextEdit::textChanged);
 
         ours_ = Side{};
         ours_.widget = box_;
@@ -359,7 +362,7 @@ private:
         ours_.anchor = [this] { return static_cast<int>(box_->anchorPosition()); };
         ours_.firstVisible = [this] { return static_cast<int>(box_->firstVisiblePosition()); };
         ours_.text = [this] { return box_->text(); };
-        QObject::connect(box_, &rv::ViewBox::textChanged, [this] { ++ours_.changes; });
+        ours_.changes = std::make_unique<QSignalSpy>(box_, &rv::ViewBox::textChanged);
         log_.clear();
     }
 
@@ -369,7 +372,7 @@ private:
         log_ << step.name;
         for (Side *side : {&oracle_, &ours_}) {
             side->widget->setFocus();
-            side->changes = 0;
+            side->changes->clear();
             step.run(*side);
             QCoreApplication::processEvents();
         }
@@ -424,11 +427,12 @@ private:
                         QString::number(ours_.firstVisible()));
         // The reference reports some single edits twice (Enter after a double
         // click); the box reports every change once.
-        if (oracle_.changes > ours_.changes && ours_.changes >= 1)
+        const qsizetype theirs = oracle_.changes->count();
+        const qsizetype mine = ours_.changes->count();
+        if (theirs > mine && mine >= 1)
             ++doubleReports_;
-        else if (oracle_.changes != ours_.changes)
-            return fail("change signals", QString::number(oracle_.changes),
-                        QString::number(ours_.changes));
+        else if (theirs != mine)
+            return fail("change signals", QString::number(theirs), QString::number(mine));
         return true;
     }
 
@@ -633,13 +637,12 @@ private slots:
                          .translated(0, reference_->verticalScrollBar()->value()));
         }
         // Editing through the interface is editing the box.
-        int changes = 0;
-        QObject::connect(box_, &rv::ViewBox::textChanged, [&changes] { ++changes; });
+        QSignalSpy changes(box_, &rv::ViewBox::textChanged);
         ours->editableTextInterface()->replaceText(0, 1, QStringLiteral("9"));
         ours->editableTextInterface()->insertText(0, QStringLiteral("0"));
         ours->editableTextInterface()->deleteText(1, 2);
         QCOMPARE(box_->text(0, 3), QStringLiteral("0 I"));
-        QCOMPARE(changes, 3);
+        QCOMPARE(changes.count(), 3);
     }
 
     // What input methods ask, answered as the reference answers it.
@@ -782,19 +785,18 @@ private slots:
     void assignmentReportsOnceFromInside()
     {
         makeBoxes();
-        int changes = 0;
-        QString seen;
-        QObject::connect(box_, &rv::ViewBox::textChanged, [&] {
-            ++changes;
-            seen = box_->text();
-        });
+        QSignalSpy changes(box_, &rv::ViewBox::textChanged);
+        QString seen; // the text when the box reports the change
+        const QMetaObject::Connection look =
+            QObject::connect(box_, &rv::ViewBox::textChanged, [&] { seen = box_->text(); });
+        const auto forget = qScopeGuard([&] { QObject::disconnect(look); });
         box_->setList(u"1 list\r\n2 line\r3");
-        QCOMPARE(changes, 1);
+        QCOMPARE(changes.count(), 1);
         QCOMPARE(seen, QStringLiteral("1 list\n2 line\n3"));
         QCOMPARE(box_->caretPosition(), 0);
         QCOMPARE(box_->firstVisiblePosition(), 0);
         box_->setList(std::u16string());
-        QCOMPARE(changes, 2);
+        QCOMPARE(changes.count(), 2);
         QVERIFY(box_->isEmpty());
     }
 
@@ -1043,12 +1045,11 @@ std::vector<ViewBoxTest::Departure> ViewBoxTest::departures()
          [](ViewBoxTest &test) {
              rv::ViewBox &box = *test.box_;
              box.setList(u"one two");
-             int changes = 0;
-             QObject::connect(&box, &rv::ViewBox::textChanged, [&changes] { ++changes; });
+             QSignalSpy changes(&box, &rv::ViewBox::textChanged);
              pressAndRelease(box.viewport(), {30, 12}, Qt::NoModifier);
              pressAndRelease(box.viewport(), {30, 12}, Qt::NoModifier, QEvent::MouseButtonDblClick);
              QTest::keyClick(&box, Qt::Key_Return);
-             QCOMPARE(changes, 1);
+             QCOMPARE(changes.count(), 1);
          }},
         {"what a copy puts on the clipboard",
          "the reference adds HTML and OpenDocument forms of plain text; the box has no formatting "

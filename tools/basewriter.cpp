@@ -1,9 +1,13 @@
 #include "basewriter.h"
 
+#include "ratingview/base/reader.h"
 #include "ratingview/platform/cp1251.h"
+#include "ratingview/platform/drive.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
@@ -88,11 +92,38 @@ void writeFile(const std::filesystem::path &path, std::string_view contents)
         throw std::runtime_error("cannot write " + path.string());
 }
 
+std::filesystem::path onDriveC(const std::filesystem::path &driveC, std::string_view windowsPath)
+{
+    const std::string_view drive = "C:\\";
+    std::string rest(windowsPath.substr(windowsPath.starts_with(drive) ? drive.size() : 0));
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    return driveC / rest;
+}
+
 void writeBase(const std::filesystem::path &driveC, std::u16string_view first,
                std::u16string_view second, int key, Separator separator)
 {
-    writeFile(driveC / "Varnoquist" / "loz.lxz", scramble(toCp1251(first), key, separator));
-    writeFile(driveC / "Varnoquist" / "tix.lxz", scramble(toCp1251(second), key, separator));
+    writeFile(onDriveC(driveC, firstBaseFile), scramble(toCp1251(first), key, separator));
+    writeFile(onDriveC(driveC, secondBaseFile), scramble(toCp1251(second), key, separator));
+}
+
+ScopedDriveC::ScopedDriveC()
+{
+    if (const char *value = std::getenv(driveCSetting))
+        saved_ = value;
+}
+
+ScopedDriveC::~ScopedDriveC()
+{
+    set(saved_ ? saved_->c_str() : nullptr);
+}
+
+void ScopedDriveC::set(const char *folder)
+{
+    if (folder)
+        setenv(driveCSetting, folder, 1);
+    else
+        unsetenv(driveCSetting);
 }
 
 } // namespace rv::fixture

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,8 +29,33 @@ std::string scramble(std::string_view codes, int key, Separator separator = Sepa
 // Writes `contents` to `path`, creating its folders. Throws std::runtime_error.
 void writeFile(const std::filesystem::path &path, std::string_view contents);
 
+// Returns where the Windows path `windowsPath` on drive C: (the base files
+// firstBaseFile and secondBaseFile, say) lies under the host folder `driveC`
+// that stands for drive C:. Allocates.
+std::filesystem::path onDriveC(const std::filesystem::path &driveC, std::string_view windowsPath);
+
 // Writes both base files under the host folder `driveC` that stands for drive C:.
 void writeBase(const std::filesystem::path &driveC, std::u16string_view first,
                std::u16string_view second, int key, Separator separator = Separator::CrLfLines);
+
+// Sets the environment variable that names drive C:'s folder for as long as
+// it lives, and puts back what was there before: a test or benchmark that
+// points the reader at a folder of its own leaves the next one as it found
+// it. Like the environment itself, not for use from several threads.
+class ScopedDriveC
+{
+public:
+    ScopedDriveC();
+    ~ScopedDriveC();
+    ScopedDriveC(const ScopedDriveC &) = delete;
+    ScopedDriveC &operator=(const ScopedDriveC &) = delete;
+
+    // Names `folder` as drive C:; nullptr unsets the variable. Allocates.
+    void set(const char *folder);
+    void set(const std::filesystem::path &folder) { set(folder.c_str()); }
+
+private:
+    std::optional<std::string> saved_;
+};
 
 } // namespace rv::fixture

@@ -3,6 +3,7 @@
 // UTF-8, one player a line; the first half of its lines goes to loz.lxz and the
 // rest to tix.lxz, each line ended by CR LF, the line break of the list.
 #include "basewriter.h"
+#include "ratingview/base/reader.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -102,9 +103,9 @@ int main(int argc, char **argv)
     for (std::size_t i = 0; i < lines.size(); ++i)
         (i < half ? first : second) += lines[i];
     try {
-        rv::fixture::writeFile(driveC / "Varnoquist" / "loz.lxz",
+        rv::fixture::writeFile(rv::fixture::onDriveC(driveC, rv::firstBaseFile),
                                rv::fixture::scramble(first, key));
-        rv::fixture::writeFile(driveC / "Varnoquist" / "tix.lxz",
+        rv::fixture::writeFile(rv::fixture::onDriveC(driveC, rv::secondBaseFile),
                                rv::fixture::scramble(second, key));
     } catch (const std::exception &error) {
         return fail(driveC.string(), error.what());

@@ -1,7 +1,7 @@
 // libFuzzer target for the base file decoder. Every input is one base file.
 // The decoder reads it whole, in pieces whose sizes come from the input
 // itself, one byte at a time, and whole by its own byte-by-byte method. Each
-// reading must agree with the plain reading below on the text, and on a
+// reading must agree with the model reading below on the text, and on a
 // fault's number, line, column and found text; any disagreement aborts, so
 // libFuzzer keeps the input.
 #include "ratingview/base/decoder.h"
@@ -92,8 +92,8 @@ bool endsLine(std::string_view file, std::size_t i)
     return file[i] == '\r' || (file[i] == '\n' && (i == 0 || file[i - 1] != '\r'));
 }
 
-// The plain reading of a base file, the whole file at once.
-Reading readPlainly(std::string_view file, int key)
+// The model reading of a base file, written from the format alone, the whole file at once.
+Reading readByModel(std::string_view file, int key)
 {
     Reading reading;
     std::uint64_t line = 1;
@@ -173,7 +173,7 @@ std::size_t offsetOf(std::string_view file, std::uint64_t line, std::uint64_t co
 
 [[noreturn]] void disagree(const char *how, const char *what)
 {
-    std::fprintf(stderr, "decoder and plain reading disagree (%s): %s\n", how, what);
+    std::fprintf(stderr, "decoder and model reading disagree (%s): %s\n", how, what);
     std::abort();
 }
 
@@ -211,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const std::string_view file(reinterpret_cast<const char *>(data), size);
     const int key = static_cast<int>(size % 10);
-    const Reading expected = readPlainly(file, key);
+    const Reading expected = readByModel(file, key);
 
     check("whole", file, key, expected, [&](rv::FieldDecoder &decoder, std::u16string &text) {
         return decoder.decode(file, text);
@@ -242,9 +242,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     });
     // The decoder's own byte-by-byte way, which its tests hold the fast way to.
     check(
-        "plain way", file, key, expected,
+        "bytewise", file, key, expected,
         [&](rv::FieldDecoder &decoder, std::u16string &text) { return decoder.decode(file, text); },
-        rv::DecodeMethod::Plain);
+        rv::DecodeMethod::Bytewise);
     return 0;
 }
 
@@ -261,7 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     large.append(reinterpret_cast<const char *>(data), size);
     const std::string_view file = large;
     const int key = static_cast<int>(size % 10);
-    const Reading expected = readPlainly(file, key);
+    const Reading expected = readByModel(file, key);
 
     check("whole", file, key, expected, [&](rv::FieldDecoder &decoder, std::u16string &text) {
         return decoder.decode(file, text);

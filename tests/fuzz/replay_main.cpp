@@ -44,6 +44,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s (%zu bytes)\n", file.c_str(), bytes.size());
         LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
     }
-    std::fprintf(stderr, "%zu inputs, all as the plain reading gives\n", files.size());
+    std::fprintf(stderr, "%zu inputs, all as the model reading gives\n", files.size());
     return 0;
 }

@@ -15,9 +15,12 @@
 #   5. a named pipe where the first base file should be: "Open base" shows
 #      the error box at once, and "Exit" still ends the program.
 # Each time "Exit" must end the program with status 0.
-#   session_smoke.sh PROGRAM
+#   session_smoke.sh PROGRAM FACTS
+# FACTS is the build's facts.sh: the window's layout and the base's names.
 set -euo pipefail
 program=$1
+# shellcheck source=/dev/null
+source "$2"
 for tool in Xvfb openbox xdotool xprop dbus-daemon dbus-launch dbus-monitor timeout; do
     command -v "$tool" >/dev/null || { echo "session_smoke: $tool is missing" >&2; exit 1; }
 done
@@ -135,9 +138,8 @@ start() {
     sleep 0.5 # let it settle and finish starting
 }
 
-# "Exit" lies at 528,88 and is 89 x 33 pixels.
 exitAndCheck() {
-    click "$window" 572 104
+    click "$window" "$Command1_x" "$Command1_y" # "Exit"
     local status=0
     for _ in $(seq "$patience"); do
         kill -0 "$viewer" 2>/dev/null || break
@@ -240,12 +242,11 @@ exitAndCheck
 
 name="named pipe"
 echo "session_smoke: $name"
-mkdir -p "$work/$name/drive-c/Varnoquist"
-mkfifo "$work/$name/drive-c/Varnoquist/loz.lxz"
-: >"$work/$name/drive-c/Varnoquist/tix.lxz"
+mkdir -p "$work/$name/drive-c/$base_folder"
+mkfifo "$work/$name/drive-c/$base_folder/$first_file"
+: >"$work/$name/drive-c/$base_folder/$second_file"
 start
-# "Open base" lies at 0,88 and is 81 x 33 pixels.
-click "$window" 40 104
+click "$window" "$p_x" "$p_y" # "Open base"
 waitForWindowCount "$viewer" 2 || fail "$name: no error box after Open base"
 box=$(windowsOf "$viewer" | grep -v "^$window$" | head -n 1)
 xdotool windowactivate --sync "$box" key Return

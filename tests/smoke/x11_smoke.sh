@@ -13,10 +13,13 @@
 #      (Esc and Alt+F4 on a dialog, should one show, neither hide it nor let
 #      the press in), and the list shows when the open ends;
 # each time "Exit" must end the program with status 0.
-#   x11_smoke.sh PROGRAM DRIVE_C
+#   x11_smoke.sh PROGRAM DRIVE_C FACTS
+# FACTS is the build's facts.sh: the window's layout and the base's names.
 set -euo pipefail
 program=$1
 driveC=$2
+# shellcheck source=/dev/null
+source "$3"
 for tool in Xvfb openbox xdotool xwininfo xprop import convert compare; do
     command -v "$tool" >/dev/null || { echo "x11_smoke: $tool is missing" >&2; exit 1; }
 done
@@ -104,15 +107,14 @@ click() {
     xdotool click 1
 }
 
-# Writes a picture of the viewing box (0,40, 617 x 41 pixels) of window `id`
-# to `file`, with the pointer parked off the window.
+# Writes a picture of the viewing box of window `id` to `file`, with the pointer parked off the window.
 grabBox() {
     xdotool mousemove 1000 700
     sleep 0.4
     local x y
     x=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ { print $4 }')
     y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/ { print $4 }')
-    import -window root -crop "617x41+${x}+$((y + 40))" +repage "$2"
+    import -window root -crop "${all_width}x${all_height}+$((x + all_left))+$((y + all_top))" +repage "$2"
 }
 
 # Prints how many pixels of a picture are dark: the box is white but for text.
@@ -128,9 +130,8 @@ start() {
     sleep 0.3 # let it map and settle
 }
 
-# "Exit" lies at 528,88 and is 89 x 33 pixels.
 exitAndCheck() {
-    click "$window" 572 104
+    click "$window" "$Command1_x" "$Command1_y" # "Exit"
     local status=0
     for _ in $(seq "$patience"); do
         kill -0 "$viewer" 2>/dev/null || break
@@ -149,16 +150,15 @@ echo "x11_smoke: $name"
 mkdir -p "$work/no-base"
 start "$work/no-base"
 geometry=$(xwininfo -id "$window")
-grep -q "Width: 617$" <<<"$geometry" && grep -q "Height: 137$" <<<"$geometry" ||
-    fail "$name: the window is not 617 x 137: $geometry"
+grep -q "Width: $window_width$" <<<"$geometry" && grep -q "Height: $window_height$" <<<"$geometry" ||
+    fail "$name: the window is not $window_width x $window_height: $geometry"
 # Motif hints: functions move and resize, decorations the border alone.
 hints=$(xprop -id "$window" _MOTIF_WM_HINTS)
 grep -q "= 0x3, 0x6, 0x2," <<<"$hints" || fail "$name: the window asks for $hints"
 extents=$(xprop -id "$window" _NET_FRAME_EXTENTS)
 grep -Eq "= [1-9][0-9]*, [1-9][0-9]*, [1-9][0-9]*, [1-9][0-9]*$" <<<"$extents" ||
     fail "$name: the window manager drew no border on each side: $extents"
-# "Open base" lies at 0,88 and is 81 x 33 pixels.
-click "$window" 40 104
+click "$window" "$p_x" "$p_y" # "Open base"
 box=$(waitForWindows "$viewer" 2) || fail "$name: no error box after Open base"
 [[ "$box" != "$window" ]] || fail "$name: no error box after Open base"
 [[ "$(xdotool getwindowname "$box")" == "Rating list" ]] ||
@@ -170,7 +170,7 @@ exitAndCheck
 name="sample base"
 echo "x11_smoke: $name"
 start "$driveC"
-click "$window" 40 104
+click "$window" "$p_x" "$p_y"
 sleep 0.5
 waitForWindowCount "$viewer" 1 || fail "$name: a box appeared after Open base: $(cat "$work/$name.log")"
 grabBox "$window" "$work/first.png"
@@ -183,18 +183,18 @@ sleep 0.3
 kill -0 "$viewer" 2>/dev/null || fail "$name: a Space after Open base ended the program"
 # Two searches scroll the box down the list.
 xdotool key BackSpace type GER
-click "$window" 405 104 # "Searsh" at 376,88, 89 x 33
-click "$window" 405 104
+click "$window" "$p2_x" "$p2_y" # "Searsh"
+click "$window" "$p2_x" "$p2_y"
 waitForWindowCount "$viewer" 1 || fail "$name: a box appeared on Searsh"
 grabBox "$window" "$work/scrolled.png"
 if compare -metric AE "$work/first.png" "$work/scrolled.png" null: 2>/dev/null; then
     fail "$name: two searches did not scroll the box"
 fi
 # Emptied by hand, the box takes the list again from its first line.
-click "$window" 300 60
+click "$window" "$all_x" "$all_y"
 xdotool key ctrl+a Delete
 sleep 0.2
-click "$window" 40 104
+click "$window" "$p_x" "$p_y"
 waitForWindowCount "$viewer" 1 || fail "$name: a box appeared after the second Open base"
 grabBox "$window" "$work/again.png"
 differ=$(compare -metric AE "$work/first.png" "$work/again.png" null: 2>&1 || true)
@@ -203,13 +203,15 @@ differ=$(compare -metric AE "$work/first.png" "$work/again.png" null: 2>&1 || tr
 # The right border resizes the window; an empty part of it moves it.
 X=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ { print $4 }')
 Y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ { print $4 }')
-xdotool mousemove $((X + 617)) $((Y + 60)) sleep 0.2 mousedown 1 sleep 0.2 \
-    mousemove $((X + 640)) $((Y + 60)) sleep 0.2 mousemove $((X + 667)) $((Y + 60)) sleep 0.3 mouseup 1
+edge=$((X + window_width)) y=$((Y + all_y))
+xdotool mousemove "$edge" "$y" sleep 0.2 mousedown 1 sleep 0.2 \
+    mousemove $((edge + 23)) "$y" sleep 0.2 mousemove $((edge + 50)) "$y" sleep 0.3 mouseup 1
 sleep 0.3
-grep -q "Width: 667$" <<<"$(xwininfo -id "$window")" ||
+grep -q "Width: $((window_width + 50))$" <<<"$(xwininfo -id "$window")" ||
     fail "$name: dragging the border did not resize: $(xwininfo -id "$window" | grep Width)"
 before="$X,$Y"
-xdotool mousemove --window "$window" 300 10 sleep 0.2 mousedown 1 sleep 0.2 \
+# Above the captions, in the middle: no control there.
+xdotool mousemove --window "$window" "$window_x" $((Label1_top / 2)) sleep 0.2 mousedown 1 sleep 0.2 \
     mousemove $((X + 280)) $((Y + 30)) sleep 0.2 mousemove $((X + 250)) $((Y + 60)) sleep 0.3 mouseup 1
 sleep 0.3
 X=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ { print $4 }')
@@ -220,11 +222,11 @@ exitAndCheck
 # A base that opens for a while: the sample's first file many times over.
 name="long open"
 echo "x11_smoke: $name"
-mkdir -p "$work/long/Varnoquist"
-for _ in $(seq 3000); do cat "$driveC/Varnoquist/loz.lxz"; done >"$work/long/Varnoquist/loz.lxz"
-: >"$work/long/Varnoquist/tix.lxz"
+mkdir -p "$work/long/$base_folder"
+for _ in $(seq 3000); do cat "$driveC/$base_folder/$first_file"; done >"$work/long/$base_folder/$first_file"
+: >"$work/long/$base_folder/$second_file"
 start "$work/long"
-click "$window" 40 104
+click "$window" "$p_x" "$p_y"
 dialog=""
 for _ in $(seq "$patience"); do
     dialog=$(windowsOf "$viewer" | grep -v "^$window$" | head -n 1 || true)
@@ -241,7 +243,7 @@ if [[ -n "$dialog" ]]; then
     # Unless the open has ended meanwhile, the dialog is still there.
     shown=$(xwininfo -id "$dialog" 2>/dev/null | grep -c "IsViewable" || true)
     # A press of "Open base" while the open goes on must not reach it.
-    click "$window" 40 104
+    click "$window" "$p_x" "$p_y"
     waitForWindowCount "$viewer" 1 || fail "$name: the progress dialog did not go away"
     echo "x11_smoke: $name: Esc and Alt+F4 sent to the progress dialog (still shown after them: $shown)"
 else

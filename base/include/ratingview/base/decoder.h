@@ -18,9 +18,9 @@ class Crew;
 
 // How FieldDecoder works through the bytes. Both give the same characters and
 // the same faults. Fast takes the common short field eight bytes at a time and
-// splits a large piece between threads; Plain goes byte by byte through one
+// splits a large piece between threads; Bytewise goes byte by byte through one
 // state machine, the reference the fast way is checked against.
-enum class DecodeMethod : std::uint8_t { Fast, Plain };
+enum class DecodeMethod : std::uint8_t { Fast, Bytewise };
 
 // A fault in the data of one base file: its number and where it lies.
 struct DataFault
@@ -75,7 +75,7 @@ private:
     void decodeSplit(const unsigned char *bytes, std::size_t size, std::u16string &text);
     bool endField(char16_t *out);
     void beginField(unsigned char byte, std::uint64_t offset);
-    void addFound(unsigned char byte);
+    void keepFieldByte(unsigned char byte);
     void setFault(std::errc code, std::uint64_t line, std::uint64_t column);
     void faultAtField(std::errc code) { setFault(code, fieldLine_, fieldColumn_); }
     void faultAtComma(std::uint64_t line, std::uint64_t column);
@@ -97,8 +97,8 @@ private:
     bool negative_ = false;
     bool hasDigits_ = false;
     std::errc fieldCode_{};
-    std::string found_;
-    bool foundTruncated_ = false;
+    std::string fieldBytes_;     // its first bytes, shown in a fault
+    bool fieldBytesCut_ = false; // it had more than those
 
     std::optional<DataFault> fault_;
     std::unique_ptr<pool::Crew> crew_; // the threads, from the first large piece on

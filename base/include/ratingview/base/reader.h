@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ratingview/facts.h"
 #include "ratingview/platform/file.h"
 
 #include <cstdint>
@@ -12,8 +13,8 @@ namespace rv {
 
 // The two files of the player base, in the order the list is read. They are
 // fixed Windows paths; hostPath() (platform) says where they live on this host.
-inline constexpr std::string_view firstBaseFile = "C:\\Varnoquist\\loz.lxz";
-inline constexpr std::string_view secondBaseFile = "C:\\Varnoquist\\tix.lxz";
+inline constexpr std::string_view firstBaseFile = facts::firstBaseFile;
+inline constexpr std::string_view secondBaseFile = facts::secondBaseFile;
 
 // Where a fault in the data of a base file lies, so that a person can open the
 // file and see it.

@@ -5,6 +5,9 @@
 
 namespace rv {
 
+// The environment variable that names the host folder standing for drive C:.
+inline constexpr const char *driveCSetting = "RATINGVIEW_DRIVE_C";
+
 // Returns where the Windows path `windowsPath` lives on this host. On Windows
 // the path comes back as it stands. Elsewhere the drive prefix "C:" stands for
 // one host folder: $RATINGVIEW_DRIVE_C when set and not empty, else /mnt/c,

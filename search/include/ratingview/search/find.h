@@ -50,7 +50,7 @@ private:
     std::int64_t start_;
     std::int64_t bufferPosition_; // 1-based position of buffer_[0]
     std::u16string buffer_;
-    std::int64_t found_ = 0;
+    std::int64_t match_ = 0; // 1-based position of the match once found, else 0
 };
 
 // Calls `take` with the units of the 0-based range [from, to) of a text, in
@@ -63,7 +63,7 @@ using RunReader = std::function<void(std::int64_t from, std::int64_t to,
 // reads, from the 1-based position `start`. A long rest of the text is cut
 // into spans searched on several threads at once, since one core cannot read
 // memory as fast as several; each span reads needle - 1 units past its end,
-// and the earliest match wins, so the result is the one a plain scan gives.
+// and the earliest match wins, so the result is the one a single scan gives.
 // A span is at least `spanUnits` long (the default is worth a thread's
 // start). Throws std::bad_alloc; allocates a scanner per span.
 inline constexpr std::int64_t defaultSpanUnits = std::int64_t{1} << 22;

@@ -1,10 +1,12 @@
-// The baselines of the window's memory and start: plain Qt programs.
+// The baselines of the window's memory and start: bare Qt programs.
 //
-//   plain_text FILE   shows the UTF-8 text of FILE in a QPlainTextEdit and
+//   qt_baseline FILE  shows the UTF-8 text of FILE in a QPlainTextEdit and
 //                     prints its peak resident memory, "peak_kb<TAB>KB"
-//   plain_text        shows an empty window of Form3's size, ends once drawn
+//   qt_baseline       shows an empty window of Form3's size, ends once drawn
 
 #include "peak_memory.h"
+
+#include "ratingview/facts.h"
 
 #include <QApplication>
 #include <QFile>
@@ -14,21 +16,21 @@
 
 #include <cstdio>
 
-namespace {} // namespace
-
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     QWidget window;
-    window.resize(617, 137);
+    const rv::facts::PixelRect area = rv::facts::pixels(rv::facts::window);
+    window.resize(area.width, area.height);
     if (argc == 2) {
         QFile file(QString::fromLocal8Bit(argv[1]));
         if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "plain_text: cannot open %s\n", argv[1]);
+            std::fprintf(stderr, "qt_baseline: cannot open %s\n", argv[1]);
             return 1;
         }
         auto *edit = new QPlainTextEdit(&window);
-        edit->setGeometry(0, 40, 617, 41);
+        const rv::facts::PixelRect box = rv::facts::pixels(rv::facts::all);
+        edit->setGeometry(box.left, box.top, box.width, box.height);
         edit->setPlainText(QString::fromUtf8(file.readAll()));
         window.show();
         QCoreApplication::processEvents();
