@@ -1936,7 +1936,9 @@ QRect ViewBox::characterRect(Position offset) const
     // As a text box places a character: its font's height, standing on the
     // line's baseline, as wide as its advance.
     const QFontMetrics metrics(font());
-    const int width = metrics.horizontalAdvance(QChar(store_.at(offset)));
+    // A line break takes no room, as in a text box.
+    const char16_t unit = store_.at(offset);
+    const int width = unit == u'\n' ? 0 : metrics.horizontalAdvance(QChar(unit));
     const QRect rect(static_cast<int>(x),
                      static_cast<int>(y + line.ascent() + metrics.descent() - metrics.height()),
                      width, metrics.height());

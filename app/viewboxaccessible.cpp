@@ -3,7 +3,12 @@
 #include "viewbox.h"
 
 #include <QAccessibleWidget>
+#include <QFont>
 #include <QWidget>
+
+#include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace rv {
 
@@ -113,10 +118,41 @@ public:
     {
         box()->setSelection(startIndex, endIndex - startIndex);
     }
+    // One format throughout, given as a text box gives it: in runs of a
+    // line, and of its line break, so that a tool that walks the runs moves
+    // on from each.
     QString attributes(int offset, int *startOffset, int *endOffset) const override
     {
-        *startOffset = *endOffset = offset;
-        return QString();
+        const ViewBox::Position count = box()->store().size();
+        const auto at = std::clamp<ViewBox::Position>(offset, 0, count);
+        auto [from, to] = box()->accessibleBoundaries(at, QAccessible::ParagraphBoundary);
+        if (at == to && at < count)
+            std::tie(from, to) = std::pair(at, at + 1);
+        *startOffset = static_cast<int>(from);
+        *endOffset = static_cast<int>(to);
+        const QFont font = box()->font();
+        QString family = font.families().value(0);
+        // Escaped as the attribute list's own signs must be.
+        family.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+            .replace(QLatin1Char(':'), QLatin1String("\\:"))
+            .replace(QLatin1Char(','), QLatin1String("\\,"))
+            .replace(QLatin1Char('='), QLatin1String("\\="))
+            .replace(QLatin1Char(';'), QLatin1String("\\;"));
+        QString attributes;
+        if (!family.isEmpty())
+            attributes += QStringLiteral("font-family:\"%1\";").arg(family);
+        if (const int size = static_cast<int>(font.pointSizeF()); size > 0)
+            attributes += QStringLiteral("font-size:%1pt;").arg(size);
+        if (font.weight() == QFont::Normal)
+            attributes += QStringLiteral("font-weight:normal;");
+        else if (font.weight() == QFont::Bold)
+            attributes += QStringLiteral("font-weight:bold;");
+        else
+            attributes += QStringLiteral("font-weight:%1;").arg(font.weight());
+        attributes += font.italic() ? QStringLiteral("font-style:italic;")
+                                    : QStringLiteral("font-style:normal;");
+        attributes += QStringLiteral("text-position:baseline;text-align:left;");
+        return attributes;
     }
 
     // QAccessibleEditableTextInterface

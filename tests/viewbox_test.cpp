@@ -620,6 +620,25 @@ private slots:
                 }
             }
         }
+        // The text's attributes come in runs that hold their offset: a line,
+        // then its line break, each in the box's font.
+        for (int offset = 0; offset <= count; ++offset) {
+            const QString expected = theirs->attributes(offset, &start[0], &end[0]);
+            const QString got = mine->attributes(offset, &start[1], &end[1]);
+            QVERIFY2(got == expected && start[1] == start[0] && end[1] == end[0],
+                     qPrintable(QStringLiteral("attributes at %1: %2 %3-%4, reference %5 %6-%7")
+                                    .arg(offset)
+                                    .arg(got)
+                                    .arg(start[1])
+                                    .arg(end[1])
+                                    .arg(expected)
+                                    .arg(start[0])
+                                    .arg(end[0])));
+        }
+        // A line break takes no room.
+        const int lineBreak = static_cast<int>(mine->text(0, count).indexOf(QLatin1Char('\n')));
+        QVERIFY(lineBreak >= 0);
+        QCOMPARE(mine->characterRect(lineBreak).width(), theirs->characterRect(lineBreak).width());
         // The offset under a point in view is where a click there puts the
         // caret (the reference's own answer is -1 everywhere), and the
         // character's place there.
