@@ -278,6 +278,10 @@ void ViewBox::setList(std::u16string list)
     wordStart_ = wordEnd_ = blockStart_ = blockEnd_ = -1;
     changed(adopted, true);
     ensureCaretVisible();
+    // The caret is put at the start anew, and that is reported even where it
+    // stood there before, as a text box does on an assignment: a screen
+    // reader learns where it is in the new text.
+    reportedCaret_ = reportedAnchor_ = -1;
     settle();
 }
 
