@@ -1007,20 +1007,18 @@ void ViewBox::replaceText(Position from, Position to, const QString &with)
 void ViewBox::undo()
 {
     commitPreedit();
-    if (const auto restored = store_.undo()) {
-        changed(restored->change);
-        caret_ = std::clamp<Position>(restored->caret, 0, store_.size());
-        anchor_ = std::clamp<Position>(restored->anchor, 0, store_.size());
-        desiredX_ = -1;
-    }
-    ensureCaretVisible();
-    settle();
+    restore(store_.undo());
 }
 
 void ViewBox::redo()
 {
     commitPreedit();
-    if (const auto restored = store_.redo()) {
+    restore(store_.redo());
+}
+
+void ViewBox::restore(const std::optional<TextStore::Restored> &restored)
+{
+    if (restored) {
         changed(restored->change);
         caret_ = std::clamp<Position>(restored->caret, 0, store_.size());
         anchor_ = std::clamp<Position>(restored->anchor, 0, store_.size());

@@ -216,6 +216,9 @@ private:
     // Editing. Every change of the text goes through change().
     void change(Position from, Position to, std::u16string_view with, bool merge);
     void changed(const TextStore::Change &change, bool assigned = false);
+    // Shows what an undo or redo step gave back, if anything: its text,
+    // caret and anchor.
+    void restore(const std::optional<TextStore::Restored> &restored);
     void endBatch();
     void removeSelection();
     void insertText(const QString &text, bool merge);

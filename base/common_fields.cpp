@@ -49,12 +49,11 @@ bool decodeBlock(const unsigned char *p, char16_t *&out, unsigned key, Run &run,
     std::uint64_t starts = digits & ~(digits << 1);
     // The bytes this block takes: all of them, unless its last byte is a
     // digit, whose field may go on in the next block: that field is left
-    // whole to the next call.
+    // whole to the next call. It starts at byte 61 or later (no four digits
+    // in a row), so the block still takes the bytes before it.
     std::uint64_t done = ~std::uint64_t{0};
     if (digits >> 63) {
         const unsigned last = 63 - static_cast<unsigned>(std::countl_zero(starts));
-        if (last == 0)
-            return false;
         done = (std::uint64_t{1} << last) - 1;
         starts &= done;
         next = p + last;

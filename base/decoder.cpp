@@ -166,7 +166,7 @@ bool FieldDecoder::endField(char16_t *out)
         faultAtField(std::errc::invalid_argument); // a sign alone
         return false;
     }
-    if (!negative_ && magnitude_ == magnitudeLimit) {
+    if (!negative_ && magnitude_ == magnitudeLimit) { // 2^31 fits only with a minus
         faultAtField(std::errc::result_out_of_range);
         return false;
     }
@@ -221,6 +221,9 @@ void FieldDecoder::decodeSplit(const unsigned char *bytes, std::size_t size, std
     if (!crew_)
         crew_ = std::make_unique<pool::Crew>();
     if (split::decodeLines(middle, tail, static_cast<unsigned>(key_), text, lines, *crew_)) {
+        // The state machine goes on after the lines as if it had read them:
+        // blank lines leave its phase as it was, and lines with a field end
+        // after a field, since decodeLines() refuses a comma after the last.
         line_ += lines.lineEnds;
         if (lines.anyField)
             phase_ = Phase::AfterField;
@@ -242,6 +245,8 @@ std::size_t FieldDecoder::decodeBytes(const unsigned char *p, std::size_t size,
                                       std::uint64_t offset, char16_t *out)
 {
     char16_t *const outStart = out;
+    // The kernels XOR with a key of one byte; with any other key every code
+    // is out of range, which the state machine reports.
     const bool fast = method_ == DecodeMethod::Fast && key_ >= 0 && key_ <= 0xFF;
     std::size_t i = 0;
     while (i < size) {
@@ -273,6 +278,7 @@ std::size_t FieldDecoder::decodeBytes(const unsigned char *p, std::size_t size,
                 ++i;
                 continue;
             }
+            // The kernels keep 16 bytes from the end of what they may load.
             if (fast && size - i >= 16) {
                 fields::Run run;
                 const unsigned char *const stop = fields::decodeCommonFields(
@@ -318,6 +324,8 @@ std::size_t FieldDecoder::decodeBytes(const unsigned char *p, std::size_t size,
             ++i;
             continue;
         case Phase::InFault:
+            // Once the bytes shown are kept, the rest of a long bad field
+            // changes nothing in the fault: it is reported without reading on.
             if (isSeparator(byte) || fieldBytesCut_) {
                 faultAtField(fieldCode_);
                 return static_cast<std::size_t>(out - outStart);

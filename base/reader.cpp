@@ -167,6 +167,10 @@ BaseError::BaseError(std::error_code code, std::string_view windowsPath, std::st
       kind_(kind)
 {}
 
+namespace {
+
+// Appends the characters of the base file at `windowsPath`, decoded with
+// `key`, to `text`. Throws BaseError, and then `text` is as it was.
 void readBaseFile(std::string_view windowsPath, int key, std::u16string &text)
 {
     const std::string path = hostPath(windowsPath);
@@ -243,6 +247,8 @@ void readBaseFile(std::string_view windowsPath, int key, std::u16string &text)
     const DataFault &fault = *decoder.fault();
     throwBaseError(std::make_error_code(fault.code), windowsPath, path, fault.position);
 }
+
+} // namespace
 
 std::u16string readBase(int key)
 {

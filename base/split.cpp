@@ -78,7 +78,8 @@ void decodePart(Part &part, unsigned key) noexcept
             continue;
         }
         // The field at p, one digit at a time. The part ends with a line feed, so
-        // the digits end inside it.
+        // the digits end inside it; more than ten digits, a sign or a code
+        // above 255 go back to the state machine, which reports them.
         std::uint64_t value = 0;
         const unsigned char *const first = p;
         while (fields::isDigit(*p) && p - first < 10)
@@ -108,6 +109,9 @@ std::size_t countFields(const unsigned char *p, const unsigned char *end) noexce
     while (end - p >= 64) {
         const BlockMasks masks = classifyBlock(p);
         const std::uint64_t fields = ~(masks.blanks | masks.commas);
+        // A field starts at a field byte whose lower neighbour is none: the
+        // shift moves each byte's bit onto the byte after it, and bit 0 takes
+        // the last byte of the block before (masked out unless a separator).
         count +=
             static_cast<std::size_t>(std::popcount(fields & ~((fields << 1) | (previous ^ 1))));
         previous = ~fields >> 63; // 1 when the block ends in a separator
@@ -137,6 +141,10 @@ bool decodeLines(const unsigned char *begin, const unsigned char *end, unsigned 
     const std::size_t count = std::clamp<std::size_t>(size / minPartSize, 1, pool::size());
     std::vector<Part> parts;
     parts.reserve(count);
+    // Each part ends just after the first line feed at or past its equal
+    // share of the bytes, so that every part is whole lines; a long line can
+    // carry a part past the next share, hence the max(), and the parts may
+    // come out fewer than `count`.
     for (const unsigned char *partBegin = begin; partBegin < end;) {
         const unsigned char *partEnd = end;
         if (parts.size() + 1 < count) {
@@ -187,6 +195,9 @@ bool decodeLines(const unsigned char *begin, const unsigned char *end, unsigned 
     if (failure)
         std::rethrow_exception(failure);
 
+    // A part that stopped early, or wrote other than its count (a field the
+    // counting took for one but decoding did not), makes the caller decode
+    // the lines again in order.
     const bool allOk = std::all_of(parts.begin(), parts.end(), [](const Part &part) {
         return part.ok && part.written == part.fields;
     });

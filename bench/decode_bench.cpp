@@ -119,8 +119,8 @@ int main(int argc, char **argv)
                                      rv::DecodeMethod::Fast)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark(("decodeBytewise/" + n).c_str(), decodeInMemory, driveC,
-                                     rv::DecodeMethod::Bytewise)
+        benchmark::RegisterBenchmark(("decodeSerial/" + n).c_str(), decodeInMemory, driveC,
+                                     rv::DecodeMethod::Serial)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         benchmark::RegisterBenchmark(("findFewLinesOn/" + n).c_str(), findFewLinesOn, driveC)

@@ -49,53 +49,68 @@ struct Decoded
 enum class Feed { Whole, Bytewise, Padded };
 
 constexpr Feed feeds[] = {Feed::Whole, Feed::Bytewise, Feed::Padded};
-constexpr rv::DecodeMethod methods[] = {rv::DecodeMethod::Fast, rv::DecodeMethod::Bytewise};
+constexpr rv::DecodeMethod methods[] = {rv::DecodeMethod::Fast, rv::DecodeMethod::Serial};
 
 std::string describe(rv::DecodeMethod method, Feed feed)
 {
-    std::string text = method == rv::DecodeMethod::Fast ? "fast, " : "bytewise, ";
+    std::string text = method == rv::DecodeMethod::Fast ? "fast, " : "serial, ";
     text += feed == Feed::Whole      ? "one piece"
             : feed == Feed::Bytewise ? "one byte a piece"
                                      : "padded";
     return text;
 }
 
-Decoded decode(std::string_view contents, int withKey = key, Feed feed = Feed::Whole,
-               rv::DecodeMethod method = rv::DecodeMethod::Fast)
+// Decodes `contents` in pieces of `pieceSize` bytes, then ends the file, as
+// the reader does.
+Decoded decodeInPieces(std::string_view contents, std::size_t pieceSize,
+                       rv::DecodeMethod method = rv::DecodeMethod::Fast, int withKey = key)
 {
     rv::FieldDecoder decoder(withKey, method);
     Decoded result;
-    bool ok = true;
-    if (feed == Feed::Bytewise) {
-        for (std::size_t i = 0; ok && i < contents.size(); ++i)
-            ok = decoder.decode(contents.substr(i, 1), result.text);
-    } else if (feed == Feed::Padded) {
-        std::string padded(contents);
-        for (int i = 0; i < 40; ++i)
-            padded += "\r\n";
-        ok = decoder.decode(padded, result.text);
-    } else {
-        ok = decoder.decode(contents, result.text);
-    }
+    bool ok = decoder.decode(contents.substr(0, pieceSize), result.text);
+    for (std::size_t i = pieceSize; ok && i < contents.size(); i += pieceSize)
+        ok = decoder.decode(contents.substr(i, pieceSize), result.text);
     if (ok)
         decoder.finish(result.text);
     result.fault = decoder.fault();
     return result;
 }
 
-// Decodes `contents` in pieces of `pieceSize` bytes.
-Decoded decodeInPieces(std::string_view contents, std::size_t pieceSize,
-                       rv::DecodeMethod method = rv::DecodeMethod::Fast)
+Decoded decode(std::string_view contents, int withKey = key, Feed feed = Feed::Whole,
+               rv::DecodeMethod method = rv::DecodeMethod::Fast)
 {
-    rv::FieldDecoder decoder(key, method);
-    Decoded result;
-    bool ok = true;
-    for (std::size_t i = 0; ok && i < contents.size(); i += pieceSize)
-        ok = decoder.decode(contents.substr(i, pieceSize), result.text);
-    if (ok)
-        decoder.finish(result.text);
-    result.fault = decoder.fault();
-    return result;
+    if (feed == Feed::Padded) {
+        std::string padded(contents);
+        for (int i = 0; i < 40; ++i)
+            padded += "\r\n";
+        return decodeInPieces(padded, padded.size(), method, withKey);
+    }
+    return decodeInPieces(contents, feed == Feed::Bytewise ? 1 : contents.size(), method, withKey);
+}
+
+// Decodes `contents` by every method and feed and hands each result to
+// `check`, under a trace that names the way.
+template <typename Check>
+void decodeEveryWay(std::string_view contents, Check check)
+{
+    for (const rv::DecodeMethod method : methods) {
+        for (const Feed feed : feeds) {
+            SCOPED_TRACE(describe(method, feed));
+            check(decode(contents, key, feed, method));
+        }
+    }
+}
+
+// Expects the fast reading of some bytes to be the serial one: the text, and
+// the fault with its number and place.
+void expectSameReading(const Decoded &fast, const Decoded &serial)
+{
+    EXPECT_EQ(fast.text, serial.text);
+    ASSERT_EQ(fast.fault.has_value(), serial.fault.has_value());
+    if (serial.fault) {
+        EXPECT_EQ(fast.fault->code, serial.fault->code);
+        EXPECT_EQ(fast.fault->position, serial.fault->position);
+    }
 }
 
 // The contents after lines of fields 3 and 4 bytes long, 64 to 133 bytes in
@@ -115,21 +130,15 @@ std::string shifted(std::string_view contents, std::size_t shift)
     return text;
 }
 
-// Expects the fast method to give what the bytewise one gives on `contents` at
+// Expects the fast method to give what the serial one gives on `contents` at
 // every shift: the text, and the fault with its number and place.
-void expectFastAsBytewiseEverywhereInABlock(std::string_view contents)
+void expectFastAsSerialEverywhereInABlock(std::string_view contents)
 {
     for (std::size_t shift = 0; shift < 64; ++shift) {
         SCOPED_TRACE("shift " + std::to_string(shift));
         const std::string text = shifted(contents, shift);
-        const Decoded bytewise = decode(text, key, Feed::Whole, rv::DecodeMethod::Bytewise);
-        const Decoded fast = decode(text, key, Feed::Whole, rv::DecodeMethod::Fast);
-        EXPECT_EQ(fast.text, bytewise.text);
-        ASSERT_EQ(fast.fault.has_value(), bytewise.fault.has_value());
-        if (bytewise.fault) {
-            EXPECT_EQ(fast.fault->code, bytewise.fault->code);
-            EXPECT_EQ(fast.fault->position, bytewise.fault->position);
-        }
+        expectSameReading(decode(text, key, Feed::Whole, rv::DecodeMethod::Fast),
+                          decode(text, key, Feed::Whole, rv::DecodeMethod::Serial));
     }
 }
 
@@ -170,19 +179,15 @@ class DecodeGood : public ::testing::TestWithParam<GoodCase>
 TEST_P(DecodeGood, WholeAndSplitGiveTheText)
 {
     const GoodCase &c = GetParam();
-    for (rv::DecodeMethod method : methods) {
-        for (Feed feed : feeds) {
-            SCOPED_TRACE(describe(method, feed));
-            const Decoded result = decode(c.contents, key, feed, method);
-            EXPECT_FALSE(result.fault.has_value()) << result.fault->position.found;
-            EXPECT_EQ(result.text, c.expected);
-        }
-    }
+    decodeEveryWay(c.contents, [&](const Decoded &result) {
+        EXPECT_FALSE(result.fault.has_value()) << result.fault->position.found;
+        EXPECT_EQ(result.text, c.expected);
+    });
 }
 
-TEST_P(DecodeGood, FastAsBytewiseEverywhereInABlock)
+TEST_P(DecodeGood, FastAsSerialEverywhereInABlock)
 {
-    expectFastAsBytewiseEverywhereInABlock(GetParam().contents);
+    expectFastAsSerialEverywhereInABlock(GetParam().contents);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, DecodeGood, ::testing::ValuesIn(goodCases),
@@ -242,21 +247,17 @@ class DecodeBad : public ::testing::TestWithParam<BadCase>
 TEST_P(DecodeBad, FaultNamesNumberLineColumnAndText)
 {
     const BadCase &c = GetParam();
-    for (rv::DecodeMethod method : methods) {
-        for (Feed feed : feeds) {
-            SCOPED_TRACE(describe(method, feed));
-            const Decoded result = decode(c.contents, key, feed, method);
-            ASSERT_TRUE(result.fault.has_value());
-            EXPECT_EQ(result.fault->code, c.code);
-            EXPECT_EQ(result.fault->position, (rv::DataPosition{c.line, c.column, c.found}));
-            EXPECT_EQ(result.text, c.decodedBefore);
-        }
-    }
+    decodeEveryWay(c.contents, [&](const Decoded &result) {
+        ASSERT_TRUE(result.fault.has_value());
+        EXPECT_EQ(result.fault->code, c.code);
+        EXPECT_EQ(result.fault->position, (rv::DataPosition{c.line, c.column, c.found}));
+        EXPECT_EQ(result.text, c.decodedBefore);
+    });
 }
 
-TEST_P(DecodeBad, FastAsBytewiseEverywhereInABlock)
+TEST_P(DecodeBad, FastAsSerialEverywhereInABlock)
 {
-    expectFastAsBytewiseEverywhereInABlock(GetParam().contents);
+    expectFastAsSerialEverywhereInABlock(GetParam().contents);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, DecodeBad, ::testing::ValuesIn(badCases), rv::fixture::CaseName());
@@ -283,7 +284,7 @@ TEST(Decode, EveryKeyAndEveryCodeRoundTrips)
 }
 
 // Pieces this large are split between threads by the fast method; whatever
-// lies where, the result must be the bytewise method's, fault and place included.
+// lies where, the result must be the serial method's, fault and place included.
 struct LargeCase
 {
     const char *name;
@@ -305,7 +306,7 @@ const LargeCase largeCases[] = {
     {"fields on one line", "70,101 70\t101\r\n", false},
 };
 
-TEST(Decode, LargePiecesGiveWhatTheBytewiseWayGives)
+TEST(Decode, LargePiecesGiveWhatTheSerialWayGives)
 {
     std::string codes;
     for (int i = 0; codes.size() < 400'000; ++i)
@@ -320,18 +321,12 @@ TEST(Decode, LargePiecesGiveWhatTheBytewiseWayGives)
             const std::size_t at = contents.find('\n', contents.size() * permille / 1000) + 1;
             const std::size_t length = c.replace ? contents.find('\n', at) + 1 - at : 0;
             contents.replace(at, length, c.insert);
-            const Decoded bytewise =
-                decodeInPieces(contents, contents.size(), rv::DecodeMethod::Bytewise);
+            const Decoded serial =
+                decodeInPieces(contents, contents.size(), rv::DecodeMethod::Serial);
             // Whole, in pieces of the reader's kind, and cut two bytes into the change.
             for (std::size_t pieceSize : {contents.size(), std::size_t{700'001}, at + 2}) {
-                const Decoded fast = decodeInPieces(contents, pieceSize);
-                EXPECT_EQ(fast.text, bytewise.text) << "pieces of " << pieceSize;
-                ASSERT_EQ(fast.fault.has_value(), bytewise.fault.has_value())
-                    << "pieces of " << pieceSize;
-                if (bytewise.fault) {
-                    EXPECT_EQ(fast.fault->code, bytewise.fault->code);
-                    EXPECT_EQ(fast.fault->position, bytewise.fault->position);
-                }
+                SCOPED_TRACE("pieces of " + std::to_string(pieceSize));
+                expectSameReading(decodeInPieces(contents, pieceSize), serial);
             }
         }
     }

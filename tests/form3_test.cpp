@@ -151,6 +151,16 @@ private:
     // Puts `text` into the search box, as a paste does: one change.
     void searchFor(const QString &text) { form_->ts->setText(text); }
 
+    // Loads the list, puts `text` into the search box and presses "Searsh"
+    // once; says whether no box opened on the way.
+    [[nodiscard]] bool loadAndFind(std::u16string_view list, const QString &text)
+    {
+        if (!load(list))
+            return false;
+        searchFor(text);
+        return pressQuietly(form_->p2);
+    }
+
 private slots:
     void initTestCase() { rv::setUpApplication(); }
 
@@ -368,9 +378,8 @@ private slots:
     void secondLoadShowsTheFirstLine()
     {
         rv::Form3 &form = *form_;
-        QVERIFY(load(u"1 Ivanov\r\n2 Petrov\r\n3 Ivanov\r\n4 Sidorov"));
-        searchFor(QStringLiteral("Ivanov"));
-        QVERIFY(pressQuietly(form.p2));
+        QVERIFY(loadAndFind(u"1 Ivanov\r\n2 Petrov\r\n3 Ivanov\r\n4 Sidorov",
+                            QStringLiteral("Ivanov")));
         QVERIFY(pressQuietly(form.p2));
         QCOMPARE(topLine(form), 2);
         form.all->setFocus();
@@ -540,28 +549,22 @@ private slots:
     {
         QFETCH(QString, needle);
         rv::Form3 &form = *form_;
-        writeList(u"1 Ivanov 2500\r\n2 Petrov 2400\r\n");
-        press(form.p);
+        QVERIFY(load(u"1 Ivanov 2500\r\n2 Petrov 2400\r\n"));
         QGuiApplication::clipboard()->setText(needle);
         form.ts->setFocus();
         QTest::keySequence(form.ts, QKeySequence::Paste);
         QCOMPARE(form.ts->text(), needle); // the line edit keeps what was pasted
-        BoxWatcher watcher;
-        press(form.p2);
-        QVERIFY(watcher.seen.isEmpty());
+        QVERIFY(pressQuietly(form.p2));
         QCOMPARE(form.all->selectionStart(), 9);
         QCOMPARE(selectedText(*form.all), QStringLiteral("2500\n2"));
         QCOMPARE(form.position(), 10 + 6);
-        press(form.p2);
-        QCOMPARE(watcher.seen.size(), 1); // " Not found": the one occurrence
+        QCOMPARE(errorBoxAfter(form.p2), QStringLiteral(" Not found")); // the one occurrence
     }
 
     void searchBoxChangeStartsOver()
     {
         rv::Form3 &form = *form_;
-        QVERIFY(load(u"aaaa"));
-        searchFor(QStringLiteral("aa"));
-        QVERIFY(pressQuietly(form.p2));
+        QVERIFY(loadAndFind(u"aaaa", QStringLiteral("aa")));
         QVERIFY(pressQuietly(form.p2));
         QCOMPARE(form.position(), 5);
         form.ts->setFocus();
@@ -577,9 +580,7 @@ private slots:
     void editingTheListKeepsThePosition()
     {
         rv::Form3 &form = *form_;
-        QVERIFY(load(u"1 Ivanov\r\n2 Ivanov\r\n3 Ivanov"));
-        searchFor(QStringLiteral("Ivanov"));
-        QVERIFY(pressQuietly(form.p2));
+        QVERIFY(loadAndFind(u"1 Ivanov\r\n2 Ivanov\r\n3 Ivanov", QStringLiteral("Ivanov")));
         QCOMPARE(form.position(), 9);
         form.all->replaceText(0, 0, QStringLiteral("Ivanov ")); // typed at the very start
         QCOMPARE(form.position(), 9);
@@ -594,9 +595,8 @@ private slots:
     void deletingFromTheListBetweenPresses()
     {
         rv::Form3 &form = *form_;
-        QVERIFY(load(u"1 Ivanov\r\n2 Petrov\r\n3 Ivanov\r\n4 Sidorov"));
-        searchFor(QStringLiteral("Ivanov"));
-        QVERIFY(pressQuietly(form.p2));
+        QVERIFY(loadAndFind(u"1 Ivanov\r\n2 Petrov\r\n3 Ivanov\r\n4 Sidorov",
+                            QStringLiteral("Ivanov")));
         QCOMPARE(form.position(), 9);
         form.all->replaceText(9, 18, QString()); // "2 Petrov\n"
         QVERIFY(pressQuietly(form.p2));
@@ -612,9 +612,7 @@ private slots:
         for (int i = 0; i < 4000; ++i)
             list += u"1234 Petrov Pavel 2300\r\n";
         list += u"9999 Zebra";
-        QVERIFY(load(list));
-        searchFor(QStringLiteral("Zebra"));
-        QVERIFY(pressQuietly(form.p2));
+        QVERIFY(loadAndFind(list, QStringLiteral("Zebra")));
         const int k = 4000 * 23 + 6; // each line is 23 characters with its line break
         QCOMPARE(form.all->selectionStart(), k - 1);
         QCOMPARE(form.position(), k + 5);
@@ -648,9 +646,7 @@ private slots:
     void selectionShowsOnlyInTheBox()
     {
         rv::Form3 &form = *form_;
-        QVERIFY(load(u"1 Ivanov 2500"));
-        searchFor(QStringLiteral("Ivanov"));
-        QVERIFY(pressQuietly(form.p2));
+        QVERIFY(loadAndFind(u"1 Ivanov 2500", QStringLiteral("Ivanov")));
         QVERIFY(form.p2->hasFocus());
         QCOMPARE(highlightedPixels(form.all), 0);
         QTest::keyClick(form.p2, Qt::Key_Tab); // on to the box

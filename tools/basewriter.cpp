@@ -62,16 +62,9 @@ std::string scramble(std::string_view codes, int key, Separator separator)
         case Separator::CrLfLines:
             contents += "\r\n";
             break;
-        case Separator::LfLines:
-            contents += '\n';
-            break;
         case Separator::Commas:
             if (!last)
                 contents += ',';
-            break;
-        case Separator::Spaces:
-            if (!last)
-                contents += ' ';
             break;
         case Separator::Mixed:
             if (!last)

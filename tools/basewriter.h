@@ -12,9 +12,7 @@ namespace rv::fixture {
 
 enum class Separator {
     CrLfLines, // one field a line, each line ended by CR LF: the usual form
-    LfLines,   // one field a line with Unix line ends
     Commas,    // one line, fields separated by commas
-    Spaces,    // one line, fields separated by spaces
     Mixed,     // commas, blanks and line breaks in turn
 };
 

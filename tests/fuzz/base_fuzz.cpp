@@ -242,9 +242,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     });
     // The decoder's own byte-by-byte way, which its tests hold the fast way to.
     check(
-        "bytewise", file, key, expected,
+        "serial", file, key, expected,
         [&](rv::FieldDecoder &decoder, std::u16string &text) { return decoder.decode(file, text); },
-        rv::DecodeMethod::Bytewise);
+        rv::DecodeMethod::Serial);
     return 0;
 }
 

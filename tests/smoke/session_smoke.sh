@@ -21,28 +21,9 @@ set -euo pipefail
 program=$1
 # shellcheck source=/dev/null
 source "$2"
-for tool in Xvfb openbox xdotool xprop dbus-daemon dbus-launch dbus-monitor timeout; do
-    command -v "$tool" >/dev/null || { echo "session_smoke: $tool is missing" >&2; exit 1; }
-done
-
-patience=600 # polls of 50 ms
-export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0}"
-
-work=$(mktemp -d)
-started=() # pids of what this script started, ended at the end
-viewer=""
-cleanup() {
-    [[ -n "$viewer" ]] && kill "$viewer" 2>/dev/null || true
-    for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'fail "line $LINENO: $BASH_COMMAND failed"' ERR
-
-fail() {
-    echo "session_smoke: $*" >&2
-    exit 1
-}
+# shellcheck source=desktop.sh
+source "$(dirname "$0")/desktop.sh"
+requireTools Xvfb openbox xdotool xprop dbus-daemon dbus-launch dbus-monitor timeout
 
 # The processes whose environment holds `tag`: what was started with it and
 # everything that those started in turn.
@@ -75,47 +56,7 @@ grep -q "the X display :4095 does not answer" "$work/err" ||
     fail "a display that does not answer: $(cat "$work/err")"
 noDisplay "a Wayland display that does not answer" WAYLAND_DISPLAY="$work/no-such-socket"
 
-# The server picks a free display and writes its number to fd 3.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-started+=($!)
-exec 3>&-
-for _ in $(seq "$patience"); do
-    [[ -s "$work/display" ]] && break
-    sleep 0.05
-done
-[[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
-
-mkdir -m 700 "$work/wm"
-HOME="$work/wm" XDG_CONFIG_HOME="$work/wm/config" openbox >"$work/openbox.log" 2>&1 &
-started+=($!)
-for _ in $(seq "$patience"); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.05
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" ||
-    fail "openbox did not start: $(cat "$work/openbox.log")"
-
-windowsOf() {
-    xdotool search --all --onlyvisible --pid "$1" 2>/dev/null || true
-}
-
-waitForWindowCount() {
-    for _ in $(seq "$patience"); do
-        (($(windowsOf "$1" | grep -c .) == $2)) && return 0
-        sleep 0.05
-    done
-    return 1
-}
-
-click() {
-    xdotool mousemove --window "$1" "$2" "$3"
-    sleep 0.1
-    xdotool click 1
-}
+startDesktop
 
 # Starts the program in a fresh home and temporary folder, with no session
 # bus or runtime folder but what `env` arguments give it, tagged `name`.
@@ -139,16 +80,7 @@ start() {
 }
 
 exitAndCheck() {
-    click "$window" "$Command1_x" "$Command1_y" # "Exit"
-    local status=0
-    for _ in $(seq "$patience"); do
-        kill -0 "$viewer" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -0 "$viewer" 2>/dev/null && fail "$name: the program did not end on Exit"
-    wait "$viewer" || status=$?
-    viewer=""
-    ((status == 0)) || fail "$name: the program ended with status $status: $(cat "$work/$name/log")"
+    exitAndWait "$window" "$work/$name/log"
     # Whatever the program started has its tag; give it a moment to go.
     local left=""
     for _ in $(seq 20); do

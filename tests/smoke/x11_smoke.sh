@@ -20,92 +20,10 @@ program=$1
 driveC=$2
 # shellcheck source=/dev/null
 source "$3"
-for tool in Xvfb openbox xdotool xwininfo xprop import convert compare; do
-    command -v "$tool" >/dev/null || { echo "x11_smoke: $tool is missing" >&2; exit 1; }
-done
-
-# Polls of 50 ms before giving up: generous, for a loaded machine and the
-# sanitizer build; a passing run waits only as long as it must.
-patience=600
-# In the sanitizer build, what the system's libraries keep to the end is theirs.
-export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0}"
-
-work=$(mktemp -d)
-server=""
-manager=""
-viewer=""
-cleanup() {
-    [[ -n "$viewer" ]] && kill "$viewer" 2>/dev/null || true
-    [[ -n "$manager" ]] && kill "$manager" 2>/dev/null || true
-    [[ -n "$server" ]] && kill "$server" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'fail "line $LINENO: $BASH_COMMAND failed"' ERR
-
-fail() {
-    echo "x11_smoke: $*" >&2
-    exit 1
-}
-
-# The server picks a free display and writes its number to fd 3.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-server=$!
-exec 3>&-
-for _ in $(seq "$patience"); do
-    [[ -s "$work/display" ]] && break
-    sleep 0.05
-done
-[[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
-
-# A private configuration: openbox's own defaults, nothing of the user's.
-HOME="$work" XDG_CONFIG_HOME="$work/config" openbox >"$work/openbox.log" 2>&1 &
-manager=$!
-for _ in $(seq "$patience"); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.05
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" ||
-    fail "openbox did not start: $(cat "$work/openbox.log")"
-
-# The visible windows of the program, one a line.
-windowsOf() {
-    xdotool search --all --onlyvisible --pid "$1" 2>/dev/null || true
-}
-
-# Waits for the program to show `count` windows; prints the newest.
-waitForWindows() {
-    local pid=$1 count=$2 found
-    for _ in $(seq "$patience"); do
-        found=$(windowsOf "$pid")
-        if (($(grep -c . <<<"$found") >= count)); then
-            tail -n 1 <<<"$found"
-            return 0
-        fi
-        sleep 0.05
-    done
-    return 1
-}
-
-# Waits until the program shows exactly `count` windows.
-waitForWindowCount() {
-    for _ in $(seq "$patience"); do
-        (($(windowsOf "$1" | grep -c .) == $2)) && return 0
-        sleep 0.05
-    done
-    return 1
-}
-
-# Clicks at x,y inside window `id` with the pointer, as a user does.
-click() {
-    xdotool mousemove --window "$1" "$2" "$3"
-    sleep 0.1
-    xdotool click 1
-}
+# shellcheck source=desktop.sh
+source "$(dirname "$0")/desktop.sh"
+requireTools Xvfb openbox xdotool xwininfo xprop import convert compare
+startDesktop
 
 # Writes a picture of the viewing box of window `id` to `file`, with the pointer parked off the window.
 grabBox() {
@@ -130,18 +48,7 @@ start() {
     sleep 0.3 # let it map and settle
 }
 
-exitAndCheck() {
-    click "$window" "$Command1_x" "$Command1_y" # "Exit"
-    local status=0
-    for _ in $(seq "$patience"); do
-        kill -0 "$viewer" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -0 "$viewer" 2>/dev/null && fail "$name: the program did not end on Exit"
-    wait "$viewer" || status=$?
-    viewer=""
-    ((status == 0)) || fail "$name: the program ended with status $status: $(cat "$work/$name.log")"
-}
+exitAndCheck() { exitAndWait "$window" "$work/$name.log"; }
 
 window=""
 

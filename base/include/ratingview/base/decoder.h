@@ -18,9 +18,9 @@ class Crew;
 
 // How FieldDecoder works through the bytes. Both give the same characters and
 // the same faults. Fast takes the common short field eight bytes at a time and
-// splits a large piece between threads; Bytewise goes byte by byte through one
+// splits a large piece between threads; Serial goes byte by byte through one
 // state machine, the reference the fast way is checked against.
-enum class DecodeMethod : std::uint8_t { Fast, Bytewise };
+enum class DecodeMethod : std::uint8_t { Fast, Serial };
 
 // A fault in the data of one base file: its number and where it lies.
 struct DataFault

@@ -61,8 +61,4 @@ private:
 // Allocates the text and one read buffer.
 std::u16string readBase(int key);
 
-// Appends the characters of the base file at `windowsPath`, decoded with
-// `key`, to `text`. Throws BaseError, and then `text` is as it was.
-void readBaseFile(std::string_view windowsPath, int key, std::u16string &text);
-
 } // namespace rv

@@ -1,0 +1,114 @@
+# What the smoke tests that drive the real program on a virtual X server
+# share; sourced, not run, after the build's facts.sh. Sourcing it makes a
+# scratch folder `work` and ends, at the script's end, the program `viewer`
+# and everything whose pid is in `started`; the script sets `name`, the case
+# under way, for the messages.
+
+# Polls of 50 ms before giving up: generous, for a loaded machine and the
+# sanitizer build; a passing run waits only as long as it must.
+patience=600
+# In the sanitizer build, what the system's libraries keep to the end is theirs.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp:print_suppressions=0}"
+
+smoke=$(basename "$0" .sh)
+work=$(mktemp -d)
+started=()
+viewer=""
+cleanup() {
+    [[ -n "$viewer" ]] && kill "$viewer" 2>/dev/null || true
+    for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'fail "line $LINENO: $BASH_COMMAND failed"' ERR
+
+fail() {
+    echo "$smoke: $*" >&2
+    exit 1
+}
+
+# Stops at once when a tool the test needs is missing.
+requireTools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "$smoke: $tool is missing" >&2; exit 1; }
+    done
+}
+
+# Starts Xvfb on a free display and openbox on it, with openbox's own
+# defaults and nothing of the user's, and points Qt at it.
+startDesktop() {
+    # The server picks a free display and writes its number to fd 3.
+    exec 3>"$work/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+    started+=($!)
+    exec 3>&-
+    for _ in $(seq "$patience"); do
+        [[ -s "$work/display" ]] && break
+        sleep 0.05
+    done
+    [[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(cat "$work/display")"
+    export QT_QPA_PLATFORM=xcb
+    unset WAYLAND_DISPLAY
+
+    mkdir -m 700 "$work/wm"
+    HOME="$work/wm" XDG_CONFIG_HOME="$work/wm/config" openbox >"$work/openbox.log" 2>&1 &
+    started+=($!)
+    for _ in $(seq "$patience"); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        sleep 0.05
+    done
+    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" ||
+        fail "openbox did not start: $(cat "$work/openbox.log")"
+}
+
+# The visible windows of the program `pid`, one a line.
+windowsOf() {
+    xdotool search --all --onlyvisible --pid "$1" 2>/dev/null || true
+}
+
+# Waits for the program `pid` to show `count` windows; prints the newest.
+waitForWindows() {
+    local pid=$1 count=$2 found
+    for _ in $(seq "$patience"); do
+        found=$(windowsOf "$pid")
+        if (($(grep -c . <<<"$found") >= count)); then
+            tail -n 1 <<<"$found"
+            return 0
+        fi
+        sleep 0.05
+    done
+    return 1
+}
+
+# Waits until the program `pid` shows exactly `count` windows.
+waitForWindowCount() {
+    for _ in $(seq "$patience"); do
+        (($(windowsOf "$1" | grep -c .) == $2)) && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# Clicks at x,y inside window `id` with the pointer, as a user does.
+click() {
+    xdotool mousemove --window "$1" "$2" "$3"
+    sleep 0.1
+    xdotool click 1
+}
+
+# Presses "Exit" in window `id` and expects the program `viewer` to end at
+# once with status 0; `log` holds what it wrote, for the message.
+exitAndWait() {
+    local window=$1 log=$2 status=0
+    click "$window" "$Command1_x" "$Command1_y"
+    for _ in $(seq "$patience"); do
+        kill -0 "$viewer" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -0 "$viewer" 2>/dev/null && fail "$name: the program did not end on Exit"
+    wait "$viewer" || status=$?
+    viewer=""
+    ((status == 0)) || fail "$name: the program ended with status $status: $(cat "$log")"
+}
