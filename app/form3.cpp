@@ -9,16 +9,20 @@
 #include "ratingview/search/find.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QWindow>
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace rv {
@@ -45,6 +49,72 @@ std::u16string_view units(const QString &text)
     return {reinterpret_cast<const char16_t *>(text.constData()),
             static_cast<std::size_t>(text.size())};
 }
+
+// A progress dialog that stays while the open runs: the open cannot stop
+// half-way, and while the dialog shows, the window takes no input, so nothing
+// the user does can start another handler inside the open. Esc and the window
+// manager's close are ignored.
+class StayingProgressDialog : public QProgressDialog
+{
+public:
+    using QProgressDialog::QProgressDialog;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->matches(QKeySequence::Cancel))
+            event->accept();
+        else
+            QProgressDialog::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent *event) override { event->ignore(); }
+};
+
+// The progress of an open, shown only once the open has taken half a second:
+// the share of the base files read and decoded. Modal to the window, with no
+// cancel button, since the list is shown whole or not at all; it stays up
+// while the box takes the list. The dialog is made only once the open has
+// taken a tenth of a second, so a short open costs nothing for it.
+class OpenProgress
+{
+public:
+    explicit OpenProgress(QWidget *window) : window_(window) { clock_.start(); }
+
+    void read(std::uint64_t done, std::uint64_t total)
+    {
+        const std::uint64_t whole = std::max<std::uint64_t>(total, 1);
+        show(static_cast<int>(readShare * std::min(done, whole) / whole));
+    }
+
+private:
+    // In thousandths, so that a read buffer of even a large base moves the
+    // bar, and the dialog takes its events at every one. Reading fills all
+    // but the last hundredth; the box takes the list in that.
+    static constexpr int steps = 1000;
+    static constexpr std::uint64_t readShare = steps - 10;
+
+    void show(int value)
+    {
+        if (!dialog_) {
+            if (clock_.elapsed() < 100)
+                return;
+            dialog_.emplace(QStringLiteral("Opening the base..."), QString(), 0, steps, window_);
+            dialog_->setCancelButton(nullptr);
+            dialog_->setWindowModality(Qt::WindowModal);
+            dialog_->setMinimumDuration(400);
+            dialog_->setAutoReset(false);
+            dialog_->setAutoClose(false);
+            dialog_->setValue(0); // the dialog's own clock starts here
+        }
+        // Once shown, the dialog takes the events that came meanwhile here:
+        // it paints, and it turns away input to the window.
+        dialog_->setValue(std::max(value, 1));
+    }
+
+    QWidget *window_;
+    QElapsedTimer clock_;
+    std::optional<StayingProgressDialog> dialog_;
+};
 
 // Shows the wait cursor for as long as it lives, also when an error leaves.
 class WaitCursor
@@ -222,7 +292,9 @@ void Form3::all_Change()
 {
     // A focused button that greys passes the focus to the next in the tab
     // order, "Exit"; the search box is where a loaded list is used next.
-    const bool focused = p->hasFocus();
+    // (The window's focus, not the keyboard's: during a long open the
+    // progress dialog has the keyboard.)
+    const bool focused = focusWidget() == p;
     p->setEnabled(all->isEmpty());
     if (focused && !p->isEnabled())
         ts->setFocus(Qt::OtherFocusReason);
@@ -237,9 +309,14 @@ void Form3::ts_Change()
 void Form3::p_Click()
 {
     const WaitCursor wait;
+    OpenProgress progress(this);
+    std::u16string list =
+        readBase(builtInKey, [&progress](std::uint64_t done, std::uint64_t total) {
+            progress.read(done, total);
+        });
     // One assignment: the box adopts the decoded list as the reader made it,
     // and all_Change runs inside it.
-    all->setList(readBase(builtInKey));
+    all->setList(std::move(list));
 }
 
 void Form3::p2_Click()

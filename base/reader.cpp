@@ -169,9 +169,45 @@ BaseError::BaseError(std::error_code code, std::string_view windowsPath, std::st
 
 namespace {
 
+// How far an open has come, and whom to tell.
+struct Progress
+{
+    const ReadProgress *report = nullptr;
+    std::uint64_t done = 0;  // bytes of the files before this one
+    std::uint64_t total = 0; // bytes of both files when the open began
+
+    void tell(std::uint64_t doneInFile) const
+    {
+        if (report && *report)
+            (*report)(done + doneInFile, total);
+    }
+};
+
+// Puts a text back to its old size unless the reading of a file ends well:
+// out of memory, or an error of the progress's own, leaves it as it was.
+class TextRestore
+{
+public:
+    explicit TextRestore(std::u16string &text) noexcept : text_(text), old_(text.size()) {}
+    ~TextRestore()
+    {
+        if (!kept_)
+            text_.resize(old_); // smaller: never allocates
+    }
+    TextRestore(const TextRestore &) = delete;
+    TextRestore &operator=(const TextRestore &) = delete;
+    void keep() noexcept { kept_ = true; }
+
+private:
+    std::u16string &text_;
+    std::size_t old_;
+    bool kept_ = false;
+};
+
 // Appends the characters of the base file at `windowsPath`, decoded with
-// `key`, to `text`. Throws BaseError, and then `text` is as it was.
-void readBaseFile(std::string_view windowsPath, int key, std::u16string &text)
+// `key`, to `text`, and tells `progress` how far it has come. Throws
+// BaseError or std::bad_alloc, and then `text` is as it was.
+void readBaseFile(std::string_view windowsPath, int key, std::u16string &text, Progress &progress)
 {
     const std::string path = hostPath(windowsPath);
     // The base files are text files: a named pipe or a device could keep the
@@ -190,6 +226,7 @@ void readBaseFile(std::string_view windowsPath, int key, std::u16string &text)
     const std::uint64_t hint = opened.size;
     reserveFor(text, hint);
     const std::size_t old = text.size();
+    TextRestore restore(text);
     FieldDecoder decoder(key);
     // A small file is read whole at once: one byte more than it holds, so
     // that the first read already meets its end.
@@ -228,6 +265,8 @@ void readBaseFile(std::string_view windowsPath, int key, std::u16string &text)
         }
         const bool decoded = decoder.decode({buffers[current], chunk.size}, text);
         bytesDone += chunk.size;
+        if (decoded && more)
+            progress.tell(bytesDone); // while the next piece is read
         if (more) {
             chunk = next.get(); // the read ends before its buffer does, fault or not
             room.prefaulted = std::max(room.prefaulted, ahead);
@@ -237,8 +276,11 @@ void readBaseFile(std::string_view windowsPath, int key, std::u16string &text)
     }
     if (decoder.finish(text)) {
         errno = 0;
-        if (std::fclose(file.release()) == 0)
+        if (std::fclose(file.release()) == 0) {
+            restore.keep();
+            progress.done += bytesDone;
             return;
+        }
         const std::error_code code = lastSystemError();
         text.resize(old);
         throwBaseError(code, windowsPath, path);
@@ -250,13 +292,16 @@ void readBaseFile(std::string_view windowsPath, int key, std::u16string &text)
 
 } // namespace
 
-std::u16string readBase(int key)
+std::u16string readBase(int key, const ReadProgress &progress)
 {
     std::u16string text;
+    Progress told{&progress};
+    told.total = sizeHint(hostPath(firstBaseFile)) + sizeHint(hostPath(secondBaseFile));
     // Room for both files at once; each file is still opened only when its turn comes.
-    reserveFor(text, sizeHint(hostPath(firstBaseFile)) + sizeHint(hostPath(secondBaseFile)));
-    readBaseFile(firstBaseFile, key, text);
-    readBaseFile(secondBaseFile, key, text);
+    reserveFor(text, told.total);
+    readBaseFile(firstBaseFile, key, text, told);
+    readBaseFile(secondBaseFile, key, text, told);
+    told.tell(0);
     return text;
 }
 

@@ -424,6 +424,45 @@ TEST_F(ReadBase, NoThreadOutlivesTheRead)
     EXPECT_EQ(threads(), 1);
 }
 
+// The progress of a base of several read buffers: told after each, on the
+// reading thread, rising to the size of both files; a progress that throws
+// ends the read with its error.
+TEST_F(ReadBase, ProgressIsToldAfterEachReadBuffer)
+{
+    std::string codes;
+    for (int i = 0; codes.size() < 5'000'000; ++i)
+        codes += static_cast<char>('a' + i % 26);
+    rv::fixture::writeFile(first(), rv::fixture::scramble(codes, key)); // about 20 MB
+    rv::fixture::writeFile(second(), rv::fixture::scramble("end", key));
+    const std::uint64_t total = fs::file_size(first()) + fs::file_size(second());
+    std::vector<std::uint64_t> told;
+    const auto reading = std::this_thread::get_id();
+    const std::u16string text = rv::readBase(key, [&](std::uint64_t done, std::uint64_t all) {
+        EXPECT_EQ(all, total);
+        EXPECT_EQ(std::this_thread::get_id(), reading);
+        told.push_back(done);
+    });
+    EXPECT_EQ(text.size(), codes.size() + 3);
+    ASSERT_GE(told.size(), 3u) << "a progress for each read buffer of 8 MB and one at the end";
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_GT(told.front(), 0u);
+    EXPECT_LT(told.front(), total);
+    EXPECT_EQ(told.back(), total);
+
+    struct Stop
+    {
+    };
+    int calls = 0;
+    EXPECT_THROW(rv::readBase(key,
+                              [&](std::uint64_t, std::uint64_t) {
+                                  if (++calls == 2)
+                                      throw Stop();
+                              }),
+                 Stop);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(rv::readBase(key), text); // nothing was left open or half-done
+}
+
 TEST_F(ReadBase, FaultPositionAcrossReadBuffers)
 {
     // Larger than the reader's buffer, and split between threads where the

@@ -9,9 +9,9 @@
 #      leaves the focus in the search box; after two searches scroll the box
 #      and the box is emptied by hand, "Open base" paints the same first line;
 #      the border resizes the window and an empty part of it moves it;
-#   3. a long open: a press of "Open base" during it starts no second open
-#      (Esc and Alt+F4 on a dialog, should one show, neither hide it nor let
-#      the press in), and the list shows when the open ends;
+#   3. a long open shows its progress dialog, which Esc and Alt+F4 do not
+#      hide; a press of "Open base" during it starts no second open, and the
+#      list shows, with the focus in the search box, when the open ends;
 # each time "Exit" must end the program with status 0.
 #   x11_smoke.sh PROGRAM DRIVE_C FACTS
 # FACTS is the build's facts.sh: the window's layout and the base's names.
@@ -22,7 +22,7 @@ driveC=$2
 source "$3"
 # shellcheck source=desktop.sh
 source "$(dirname "$0")/desktop.sh"
-requireTools Xvfb openbox xdotool xwininfo xprop import convert compare
+requireTools Xvfb openbox xdotool xwininfo xprop import convert compare taskset
 startDesktop
 
 # Writes a picture of the viewing box of window `id` to `file`, with the pointer parked off the window.
@@ -126,41 +126,70 @@ Y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ { print $4 }')
 [[ "$X,$Y" != "$before" ]] || fail "$name: dragging an empty part did not move the window"
 exitAndCheck
 
-# A base that opens for a while: the sample's first file many times over.
+# A base that opens for some seconds: the sample's first file many times
+# over, read by the program on one processor and slowed as a loaded machine
+# would slow it (stopped for nine tenths of every tenth of a second), so that
+# the open lasts some seconds in any build on any machine.
 name="long open"
 echo "x11_smoke: $name"
 mkdir -p "$work/long/$base_folder"
-for _ in $(seq 3000); do cat "$driveC/$base_folder/$first_file"; done >"$work/long/$base_folder/$first_file"
+for _ in $(seq 3000); do cat "$driveC/$base_folder/$first_file"; done >"$work/long/part"
+cat "$work/long/part" "$work/long/part" >"$work/long/$base_folder/$first_file" # some 150 MB
+rm "$work/long/part"
 : >"$work/long/$base_folder/$second_file"
-start "$work/long"
+cpu=$(taskset -pc $$ | sed 's/.*: //; s/[-,].*//')
+RATINGVIEW_DRIVE_C="$work/long" taskset -c "$cpu" "$program" >"$work/$name.log" 2>&1 &
+viewer=$!
+window=$(waitForWindows "$viewer" 1) || fail "$name: the window did not appear"
+xdotool windowactivate --sync "$window"
+sleep 0.3
+(
+    trap 'kill -CONT "$viewer" 2>/dev/null; exit 0' TERM
+    while kill -STOP "$viewer" 2>/dev/null; do
+        sleep 0.09
+        kill -CONT "$viewer" 2>/dev/null || break
+        sleep 0.01
+    done
+) &
+throttle=$!
+started+=("$throttle")
 click "$window" "$p_x" "$p_y"
-dialog=""
-for _ in $(seq "$patience"); do
-    dialog=$(windowsOf "$viewer" | grep -v "^$window$" | head -n 1 || true)
-    [[ -n "$dialog" ]] && break
-    kill -0 "$viewer" 2>/dev/null || break
-    sleep 0.05
-done
-if [[ -n "$dialog" ]]; then
-    xdotool windowactivate "$dialog" 2>/dev/null || true
-    xdotool key Escape
-    sleep 0.2
-    xdotool key alt+F4
-    sleep 0.2
-    # Unless the open has ended meanwhile, the dialog is still there.
-    shown=$(xwininfo -id "$dialog" 2>/dev/null | grep -c "IsViewable" || true)
-    # A press of "Open base" while the open goes on must not reach it.
-    click "$window" "$p_x" "$p_y"
-    waitForWindowCount "$viewer" 1 || fail "$name: the progress dialog did not go away"
-    echo "x11_smoke: $name: Esc and Alt+F4 sent to the progress dialog (still shown after them: $shown)"
-else
-    echo "x11_smoke: $name: the open was too quick to show its progress"
-fi
-sleep 0.5
+opened=$(date +%s%N)
+waitForWindows "$viewer" 2 >/dev/null || fail "$name: no progress dialog during the open"
+dialog=$(windowsOf "$viewer" | grep -v "^$window$" | head -n 1)
+waited=$((($(date +%s%N) - opened) / 1000000))
+[[ "$(xdotool getwindowname "$dialog")" == "Rating list" ]] ||
+    fail "$name: the dialog is titled '$(xdotool getwindowname "$dialog")'"
+# Esc and the window manager's close neither hide the dialog nor let the
+# window take input: a press of "Open base" starts no second open.
+shown() {
+    xwininfo -id "$dialog" 2>/dev/null | grep -q "IsViewable"
+}
+xdotool windowactivate "$dialog" 2>/dev/null || true
+xdotool key Escape
+sleep 0.3
+shown || fail "$name: Esc hid the progress dialog while the open went on"
+xdotool key alt+F4
+sleep 0.3
+shown || fail "$name: Alt+F4 hid the progress dialog while the open went on"
+click "$window" "$p_x" "$p_y"
+sleep 0.3
+(($(windowsOf "$viewer" | grep -c .) == 2)) ||
+    fail "$name: more than the window and the dialog: $(windowsOf "$viewer" | grep -c .) windows"
+waitForWindowCount "$viewer" 1 || fail "$name: the progress dialog did not go away"
+lasted=$((($(date +%s%N) - opened) / 1000000))
+kill "$throttle"
+wait "$throttle" || true
+echo "x11_smoke: $name: the dialog showed after $waited ms of an open of $lasted ms"
 kill -0 "$viewer" 2>/dev/null || fail "$name: the program ended during the open: $(cat "$work/$name.log")"
+sleep 0.5
 waitForWindowCount "$viewer" 1 || fail "$name: a box appeared after the open: $(cat "$work/$name.log")"
 grabBox "$window" "$work/long.png"
 differ=$(compare -metric AE "$work/first.png" "$work/long.png" null: 2>&1 || true)
 [[ "$differ" == "0" ]] || fail "$name: the list's first line is not shown ($differ pixels differ)"
+# The focus went on to the search box, not to "Exit", as after a short open.
+xdotool key space
+sleep 0.3
+kill -0 "$viewer" 2>/dev/null || fail "$name: a Space after the open ended the program"
 exitAndCheck
 echo "x11_smoke: passed"

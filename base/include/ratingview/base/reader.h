@@ -4,6 +4,7 @@
 #include "ratingview/platform/file.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,10 +56,19 @@ private:
     std::optional<FileKind> kind_;
 };
 
+// Told how far an open has come: `done` bytes of the two base files read and
+// decoded, of `total`, what they held when the open began (0 when that
+// cannot be told; `done` may pass it for a file that grows meanwhile). Called
+// on the reading thread after each read buffer, and once more when both files
+// are read. It may throw: the read then ends with that error, the files are
+// closed and nothing is returned.
+using ReadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
 // Returns the list text: the first base file decoded with `key` (0-9), then the
 // second, nothing added or stripped. Each file is opened, read to its end and
-// closed before the next. Throws BaseError; no partial text is ever returned.
-// Allocates the text and one read buffer.
-std::u16string readBase(int key);
+// closed before the next. Throws BaseError (std::bad_alloc when memory runs
+// out); no partial text is ever returned. Allocates the text and one read
+// buffer. `progress`, when set, is told how far the read has come.
+std::u16string readBase(int key, const ReadProgress &progress = {});
 
 } // namespace rv
