@@ -9,8 +9,9 @@
 #      the caret and the selection after a search, the attribute runs; and
 #      the text-changed and caret-moved events of typing and of "Open base";
 #   2. drag and drop of the selection within the box (a move forwards and
-#      backwards, a copy with Ctrl, onto itself, into the search box), each
-#      undone by Ctrl+Z, with the text and caret a QPlainTextEdit gives;
+#      backwards, a copy with Ctrl, onto itself, into the search box, into
+#      another program's box), each undone by Ctrl+Z, with the text and caret
+#      a QPlainTextEdit gives;
 #   3. middle-click paste of the X11 primary selection: from the search box
 #      into the box, from the box into the search box, and between two
 #      programs, also a selection of more than a million characters;
@@ -350,9 +351,10 @@ clickAt $(ask search | sed -n 2p) 2
 got=$(ask search | head -n 1)
 [[ "$got" == "Zed$word2" ]] || fail "$name: the search box holds '$got' after a middle click"
 
-# Between two programs: a word, then a selection of more than a million
-# characters, which the box hands out only when it is asked for.
-name="middle-click paste between programs"
+# Between two programs: a word by the middle button and by a drag, then a
+# selection of more than a million characters, which the box hands out only
+# when it is asked for.
+name="between programs"
 echo "desktop_box: $name"
 mkdir -p "$work/long/Varnoquist"
 for _ in $(seq 250); do cat "$driveC/Varnoquist/loz.lxz"; done >"$work/long/Varnoquist/loz.lxz"
@@ -375,6 +377,25 @@ xdotool windowactivate --sync "$window"
 clickAt $(ask search | sed -n 2p) 2
 got=$(ask search | head -n 1)
 [[ "$got" == "$word2" ]] || fail "$name: the other search box holds '$got'"
+# A drag from one program's box into the other's moves the word across.
+viewer=$one
+window=$oneWindow
+xdotool windowactivate --sync "$window"
+target=$(viewer=$two ask point "$at1")
+sleep 0.7
+selectWord "$at2"
+drag "$at2" "${target/ /,}"
+expect "the box dragged from" "${first:0:at2}${first:end2}\\n" text 0 $((firstLength - ${#word2} + 1))
+viewer=$two expect "the box dropped into" "${first:0:at1}$word2${first:at1}" \
+    text 0 $((firstLength + ${#word2}))
+for viewer in "$two" "$one"; do
+    xdotool windowactivate --sync "$(windowsOf "$viewer" | head -n 1)"
+    clickAt $(ask point 3) 1
+    xdotool key ctrl+z
+    expect "the line after Ctrl+Z in each" "$first\\n" text 0 $((firstLength + 1))
+done
+viewer=$two
+window=$twoWindow
 # The first box emptied (which takes the selection from nobody), the second's
 # whole list selected, and a middle click into the first.
 viewer=$one
