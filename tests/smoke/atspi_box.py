@@ -53,7 +53,8 @@ def names(app):
 
 
 def listen(app, log):
-    out = open(log, "w", buffering=1)
+    # Appended, so that the test may empty the log between its steps.
+    out = open(log, "a", buffering=1)
     pid = app.get_process_id()
 
     def heard(event):

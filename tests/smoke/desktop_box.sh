@@ -18,73 +18,28 @@
 #   4. the time AT-SPI calls take on the sample and, where MAKEBASE is given,
 #      on a base of a million lines (printed, not judged).
 # Each time "Exit" must end the program with status 0.
-#   desktop_box.sh PROGRAM DRIVE_C LIST [MAKEBASE]
+#   desktop_box.sh PROGRAM DRIVE_C LIST FACTS [MAKEBASE]
+# LIST is the sample's list as plain text, FACTS the build's facts.sh (the
+# window's layout), MAKEBASE the benchmarks' base writer.
 set -euo pipefail
 program=$1
 driveC=$2
 list=$3
-makebase=${4:-}
-here=$(cd "$(dirname "$0")" && pwd)
-reader=(/usr/bin/python3 "$here/atspi_box.py")
+# shellcheck source=/dev/null
+source "$4"
+makebase=${5:-}
+# shellcheck source=desktop.sh
+source "$(dirname "$0")/desktop.sh"
+reader=(/usr/bin/python3 "$(dirname "$0")/atspi_box.py")
 launcher=/usr/libexec/at-spi-bus-launcher
-for tool in Xvfb openbox xdotool xprop dbus-daemon "$launcher"; do
-    command -v "$tool" >/dev/null || { echo "desktop_box: $tool is missing" >&2; exit 1; }
-done
-/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "desktop_box: python3-pyatspi is missing" >&2; exit 1; }
+requireTools Xvfb openbox xdotool xprop dbus-daemon "$launcher"
+/usr/bin/python3 -c "import pyatspi" 2>/dev/null || fail "python3-pyatspi is missing"
+startDesktop
 
-patience=600 # polls of 50 ms
-export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}"
-
-work=$(mktemp -d)
-tag="$work" # in the environment of everything started here
-started=()
-cleanup() {
-    for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
-    # What those started in turn (the accessibility bus and its registry).
-    local file pid
-    for file in /proc/[0-9]*/environ; do
-        pid=${file#/proc/}
-        pid=${pid%/environ}
-        { tr '\0' '\n' <"$file"; } 2>/dev/null | grep -qxF "RATINGVIEW_DESKTOP_BOX=$tag" &&
-            kill "$pid" 2>/dev/null
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'fail "line $LINENO: $BASH_COMMAND failed"' ERR
-
-fail() {
-    echo "desktop_box: $*" >&2
-    exit 1
-}
-
-export RATINGVIEW_DESKTOP_BOX="$tag"
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/home/config"
+# A session bus of this script's own and the accessibility bus on it; when
+# they end, so does the accessibility registry they started.
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$HOME" "$XDG_RUNTIME_DIR"
-
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-started+=($!)
-exec 3>&-
-for _ in $(seq "$patience"); do
-    [[ -s "$work/display" ]] && break
-    sleep 0.05
-done
-[[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
-
-openbox >"$work/openbox.log" 2>&1 &
-started+=($!)
-for _ in $(seq "$patience"); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.05
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" ||
-    fail "openbox did not start: $(cat "$work/openbox.log")"
-
-# A session bus of this script's own, and the accessibility bus on it.
 cat >"$work/session.conf" <<CONF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -107,10 +62,6 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/session.socket"
 started+=($!)
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
-windowsOf() {
-    xdotool search --all --onlyvisible --pid "$1" 2>/dev/null || true
-}
-
 # Starts the program on drive C: `1`; sets `viewer` and `window`.
 start() {
     RATINGVIEW_DRIVE_C="$1" "$program" >"$work/$name.log" 2>&1 &
@@ -128,9 +79,9 @@ start() {
     "${reader[@]}" wait "$viewer" || fail "$name: the window is not on the accessibility bus"
 }
 
-# A press of "Open base" (0,88, 81 x 33 pixels), and the list in the box.
+# A press of "Open base", and the list in the box.
 openBase() {
-    xdotool mousemove --window "$window" 40 104 click 1
+    click "$window" "$p_x" "$p_y"
     for _ in $(seq "$patience"); do
         (($(ask count) > 0)) && return 0
         sleep 0.05
@@ -163,7 +114,9 @@ heard() {
     fail "$name: no event '$1' was heard: $(cat "$work/events")"
 }
 
+# Listens to the box's events in `work/events`, which the test may empty.
 listen() {
+    : >"$work/events"
     "${reader[@]}" listen "$viewer" "$work/events" &
     listener=$!
     started+=("$listener")
@@ -174,15 +127,19 @@ listen() {
     sleep 0.5 # the program hears of a new listener through the registry
 }
 
-clickAt() { # X Y BUTTON, on the screen
-    xdotool mousemove "$1" "$2" sleep 0.1 click "$3"
+# Clicks `button` at the screen point "X Y".
+clickAt() {
+    local x y
+    read -r x y <<<"$1"
+    xdotool mousemove "$x" "$y" sleep 0.1 click "$2"
 }
 
 # Double-clicks the word at `offset` of the box and waits out the time in
 # which a further press would make it a triple click.
 selectWord() {
-    # shellcheck disable=SC2046
-    xdotool mousemove $(ask point "$1") sleep 0.1 click --repeat 2 --delay 80 1 sleep 0.7
+    local x y
+    read -r x y <<<"$(ask point "$1")"
+    xdotool mousemove "$x" "$y" sleep 0.1 click --repeat 2 --delay 80 1 sleep 0.7
 }
 
 # Drags with the left button from the character at `from` to before the
@@ -191,7 +148,7 @@ selectWord() {
 drag() {
     local from to modifier=${3:-}
     read -r -a from <<<"$(ask point "$1")"
-    if [[ "$2" == *,* ]]; then to=(${2/,/ }); else read -r -a to <<<"$(ask point "$2")"; fi
+    if [[ "$2" == *,* ]]; then read -r -a to <<<"${2/,/ }"; else read -r -a to <<<"$(ask point "$2")"; fi
     xdotool mousemove "${from[0]}" "${from[1]}" sleep 0.2 mousedown 1 sleep 0.2
     [[ -n "$modifier" ]] && xdotool keydown "$modifier"
     for step in 1 3 6 10; do
@@ -202,18 +159,7 @@ drag() {
     sleep 0.3
 }
 
-# "Exit" lies at 528,88 and is 89 x 33 pixels.
-exitAndCheck() {
-    xdotool mousemove --window "$window" 572 104 click 1
-    local status=0
-    for _ in $(seq "$patience"); do
-        kill -0 "$viewer" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -0 "$viewer" 2>/dev/null && fail "$name: the program did not end on Exit"
-    wait "$viewer" || status=$?
-    ((status == 0)) || fail "$name: the program ended with status $status: $(cat "$work/$name.log")"
-}
+exitAndCheck() { exitAndWait "$window" "$work/$name.log"; }
 
 first=$(head -n 1 "$list")
 second=$(sed -n 2p "$list")
@@ -247,7 +193,7 @@ read -r from to attributes <<<"$(ask attributes 5)"
 
 # Typing in the box: each key heard as a change and a caret move.
 : >"$work/events"
-clickAt $(ask point 3) 1
+clickAt "$(ask point 3)" 1
 xdotool key ctrl+Home type Z
 heard "^object:text-changed:insert 0 1 Z$"
 heard "^object:text-caret-moved 1 "
@@ -273,8 +219,9 @@ expect "the text after undoing the typing" "0 $firstLength $first" line 0
 # A search selects the match; the caret moves to its end.
 match=$(grep -b -o -m 1 "GER" "$list" | head -n 1 | cut -d: -f1)
 : >"$work/events"
-xdotool mousemove --window "$window" 200 104 click 1 type GER
-xdotool mousemove --window "$window" 405 104 click 1 # "Searsh"
+click "$window" "$ts_x" "$ts_y"
+xdotool type GER
+click "$window" "$p2_x" "$p2_y"
 heard "^object:text-caret-moved $((match + 3)) "
 expect "the selection after Searsh" "$((match + 3)) $match $((match + 3))" caret
 expect "the line at the caret" "0 $firstLength $first" line $((match + 3))
@@ -287,7 +234,7 @@ name="drag and drop"
 echo "desktop_box: $name"
 start "$driveC"
 openBase
-clickAt $(ask point 3) 1
+clickAt "$(ask point 3)" 1
 xdotool key ctrl+Home
 # Words of the first line: its first word after the 17th column and the next.
 word1=$(awk '{ print $3 }' <<<"$first")
@@ -324,7 +271,7 @@ drag "$at1" "${target/ /,}"
 got=$(ask search | head -n 1)
 [[ "$got" == "$word1" ]] || fail "$name: the search box holds '$got' after the drop"
 expect "the box after the drop" "${first:0:at1}${first:at1 + ${#word1}}\\n" text 0 $((firstLength - ${#word1} + 1))
-clickAt $(ask point 3) 1
+clickAt "$(ask point 3)" 1
 xdotool key ctrl+z
 expect "the box after Ctrl+Z" "0 $firstLength $first" line 0
 exitAndCheck
@@ -336,10 +283,11 @@ openBase
 one=$viewer
 oneWindow=$window
 # The search box's selection into the box, at the click.
-xdotool mousemove --window "$window" 200 104 click 1 type Zed
+click "$window" "$ts_x" "$ts_y"
+xdotool type Zed
 xdotool key shift+Home
 sleep 0.3
-clickAt $(ask point "$at1") 2
+clickAt "$(ask point "$at1")" 2
 expect "the line after a middle click" "${first:0:at1}Zed${first:at1}\\n" text 0 $((firstLength + 4))
 expect "the caret after a middle click" "$((at1 + 3)) - -" caret
 xdotool key ctrl+z
@@ -347,7 +295,7 @@ expect "the line after Ctrl+Z" "0 $firstLength $first" line 0
 # The box's selection into the search box, at its end.
 sleep 0.7
 selectWord "$at2"
-clickAt $(ask search | sed -n 2p) 2
+clickAt "$(ask search | sed -n 2p)" 2
 got=$(ask search | head -n 1)
 [[ "$got" == "Zed$word2" ]] || fail "$name: the search box holds '$got' after a middle click"
 
@@ -356,9 +304,9 @@ got=$(ask search | head -n 1)
 # when it is asked for.
 name="between programs"
 echo "desktop_box: $name"
-mkdir -p "$work/long/Varnoquist"
-for _ in $(seq 250); do cat "$driveC/Varnoquist/loz.lxz"; done >"$work/long/Varnoquist/loz.lxz"
-: >"$work/long/Varnoquist/tix.lxz"
+mkdir -p "$work/long/$base_folder"
+for _ in $(seq 250); do cat "$driveC/$base_folder/$first_file"; done >"$work/long/$base_folder/$first_file"
+: >"$work/long/$base_folder/$second_file"
 start "$work/long"
 openBase
 two=$viewer
@@ -374,7 +322,7 @@ selectWord "$at2"
 viewer=$two
 window=$twoWindow
 xdotool windowactivate --sync "$window"
-clickAt $(ask search | sed -n 2p) 2
+clickAt "$(ask search | sed -n 2p)" 2
 got=$(ask search | head -n 1)
 [[ "$got" == "$word2" ]] || fail "$name: the other search box holds '$got'"
 # A drag from one program's box into the other's moves the word across.
@@ -390,7 +338,7 @@ viewer=$two expect "the box dropped into" "${first:0:at1}$word2${first:at1}" \
     text 0 $((firstLength + ${#word2}))
 for viewer in "$two" "$one"; do
     xdotool windowactivate --sync "$(windowsOf "$viewer" | head -n 1)"
-    clickAt $(ask point 3) 1
+    clickAt "$(ask point 3)" 1
     xdotool key ctrl+z
     expect "the line after Ctrl+Z in each" "$first\\n" text 0 $((firstLength + 1))
 done
@@ -401,19 +349,19 @@ window=$twoWindow
 viewer=$one
 window=$oneWindow
 xdotool windowactivate --sync "$window"
-clickAt $(ask point 3) 1
+clickAt "$(ask point 3)" 1
 xdotool key ctrl+a Delete
 expect "the emptied box" "0" count
 viewer=$two
 window=$twoWindow
 xdotool windowactivate --sync "$window"
-clickAt $(ask point 3) 1
+clickAt "$(ask point 3)" 1
 xdotool key ctrl+a
 sleep 0.3
 viewer=$one
 window=$oneWindow
 xdotool windowactivate --sync "$window"
-xdotool mousemove --window "$window" 300 60 click 2
+xdotool mousemove --window "$window" "$all_x" "$all_y" click 2
 expect "the length after the long paste" "$count" count
 expect "the end after the long paste" "$(viewer=$two ask text $((count - 200)) "$count")" \
     text $((count - 200)) "$count"
