@@ -63,6 +63,26 @@ startDesktop() {
         fail "openbox did not start: $(cat "$work/openbox.log")"
 }
 
+# Writes `work`/NAME.conf, the configuration of a private session bus of the
+# script's own at `work`/NAME.socket, whose messages all may be watched; it
+# starts nothing of its own.
+busConfig() {
+    cat >"$work/$1.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$work/$1.socket</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+}
+
 # The visible windows of the program `pid`, one a line.
 windowsOf() {
     xdotool search --all --onlyvisible --pid "$1" 2>/dev/null || true

@@ -40,20 +40,7 @@ startDesktop
 # they end, so does the accessibility registry they started.
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$HOME" "$XDG_RUNTIME_DIR"
-cat >"$work/session.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$work/session.socket</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
+busConfig session
 dbus-daemon --config-file="$work/session.conf" --nofork --nopidfile >"$work/session.log" 2>&1 &
 started+=($!)
 for _ in $(seq "$patience"); do [[ -S "$work/session.socket" ]] && break; sleep 0.05; done

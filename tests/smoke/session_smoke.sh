@@ -91,25 +91,6 @@ exitAndCheck() {
     [[ -z "$left" ]] || fail "$name: left running after Exit: $(ps -o pid,args -p "${left//$'\n'/,}")"
 }
 
-# A private session bus of this script's, at `socket`, whose messages all
-# may be watched; it starts nothing of its own.
-busConfig() {
-    cat >"$work/$1.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$work/$1.socket</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-}
-
 # Waits for the monitor writing `log` to be on its bus: it is told its name.
 waitForMonitor() {
     for _ in $(seq "$patience"); do
