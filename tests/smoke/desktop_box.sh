@@ -277,6 +277,8 @@ sleep 0.3
 clickAt "$(ask point "$at1")" 2
 expect "the line after a middle click" "${first:0:at1}Zed${first:at1}\\n" text 0 $((firstLength + 4))
 expect "the caret after a middle click" "$((at1 + 3)) - -" caret
+[[ ",$(ask names | sed -n 2p | cut -d'|' -f3)," == *,focused,* ]] ||
+    fail "$name: the middle click left the focus outside the box"
 xdotool key ctrl+z
 expect "the line after Ctrl+Z" "0 $firstLength $first" line 0
 # The box's selection into the search box, at its end.
