@@ -527,6 +527,18 @@ ViewBox::Position ViewBox::firstVisiblePosition() const
     return rowStart(topRow());
 }
 
+bool ViewBox::restShowsFrom(Row row) const
+{
+    const qreal height = viewport()->height();
+    for (qreal y = 0;;) {
+        y += textLine(row).height();
+        if (y > height)
+            return false;
+        if (!nextRow(row))
+            return true;
+    }
+}
+
 int ViewBox::wholeRowsInView() const
 {
     const qreal height = viewport()->height();
@@ -1370,18 +1382,7 @@ void ViewBox::pageUpDown(bool down, bool keepAnchor)
     int scrolled = 0;
     bool atEdge = false;
     if (down) {
-        // At the end when what is left from the top already shows.
-        qreal y = 0;
-        atEdge = true;
-        for (Row walk = top;;) {
-            y += textLine(walk).height();
-            if (y > viewport()->height()) {
-                atEdge = false;
-                break;
-            }
-            if (!nextRow(walk))
-                break;
-        }
+        atEdge = restShowsFrom(top);
         if (!atEdge)
             while (scrolled < page && nextRow(newTop))
                 ++scrolled;
@@ -1781,18 +1782,7 @@ void ViewBox::wheelEvent(QWheelEvent *event)
     Row top = topRow();
     for (; steps > 0; --steps) {
         // Not past the point where the last line shows at the bottom.
-        qreal y = 0;
-        bool rest = true;
-        for (Row walk = top;;) {
-            y += textLine(walk).height();
-            if (y > viewport()->height()) {
-                rest = false;
-                break;
-            }
-            if (!nextRow(walk))
-                break;
-        }
-        if (rest || !nextRow(top))
+        if (restShowsFrom(top) || !nextRow(top))
             break;
     }
     for (; steps < 0; ++steps)

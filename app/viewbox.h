@@ -196,6 +196,9 @@ private:
     Row topRow() const;
     void setTop(const Row &row);
     int wholeRowsInView() const;
+    // Whether the rows from `row` to the end all fit in the view: scrolling
+    // down from there would show nothing new.
+    bool restShowsFrom(Row row) const;
 
     // Cursor movement as a text cursor does it.
     Position nextPosition(Position position, QTextLayout::CursorMode mode) const;
