@@ -1,5 +1,6 @@
 #include "form3.h"
 
+#include "memoryroom.h"
 #include "report.h"
 #include "windowframe.h"
 
@@ -308,12 +309,19 @@ void Form3::ts_Change()
 
 void Form3::p_Click()
 {
+    // The open runs with room held for the toolkit (see MemoryRoom), so that
+    // memory running out at any stage fails in the reader or the box's store,
+    // cleanly, and leaves the box and the window as they were.
+    MemoryRoom room;
     const WaitCursor wait;
     OpenProgress progress(this);
     std::u16string list =
-        readBase(builtInKey, [&progress](std::uint64_t done, std::uint64_t total) {
+        readBase(builtInKey, [&progress, &room](std::uint64_t done, std::uint64_t total) {
+            room.release();
             progress.read(done, total);
+            room.take();
         });
+    room.release(); // the box holds room of its own while it takes the list
     // One assignment: the box adopts the decoded list as the reader made it,
     // and all_Change runs inside it.
     all->setList(std::move(list));

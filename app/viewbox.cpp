@@ -1,5 +1,6 @@
 #include "viewbox.h"
 
+#include "memoryroom.h"
 #include "viewboxaccessible.h"
 
 #include <QAccessible>
@@ -271,8 +272,13 @@ ViewBox::~ViewBox() = default;
 
 void ViewBox::setList(std::u16string list)
 {
+    // The store's adopt fails cleanly when memory runs out, and leaves the
+    // box as it was; laying out and painting the new list could not. So the
+    // room for that is held while the store takes the list.
     commitPreedit();
+    MemoryRoom room;
     const TextStore::Change adopted = store_.adopt(std::move(list));
+    room.release();
     caret_ = anchor_ = top_ = 0;
     desiredX_ = -1;
     wordStart_ = wordEnd_ = blockStart_ = blockEnd_ = -1;

@@ -42,6 +42,7 @@ public:
     // Replaces the whole text by `list`, taking its buffer over without a
     // copy, clears the undo history, puts the caret at the start and shows
     // the first line. textChanged() is emitted once, before this returns.
+    // Throws std::bad_alloc, the box as it was, when memory runs short.
     void setList(std::u16string list);
 
     // The text as the box holds it, for reading in place (find reads it in

@@ -1,6 +1,7 @@
 #include "pool.h"
 
 #include <algorithm>
+#include <new>
 #include <system_error>
 
 namespace rv::pool {
@@ -31,6 +32,8 @@ void Crew::start()
             threads_.emplace_back([this] { serve(); });
     } catch (const std::system_error &) {
         // Fewer threads to be had: the crew makes do with those it got.
+    } catch (const std::bad_alloc &) {
+        // No memory for another thread's state: the same.
     }
 }
 

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Starts the real program on a virtual X server under a window manager with
+# less and less address space to spare (ulimit -v), and presses "Open base"
+# on a base of some 75 MB each time. Wherever memory runs out (reading,
+# decoding, the box taking the list), the program must show the error box
+# with "Error 12" (each time the same box, pixel for pixel, as the lowest
+# limit's), close it on Enter, show the box as it was (empty) and end on
+# "Exit" with status 0; with room enough it shows the list. The limits run upward from
+# what the program takes to start, in steps, until an open succeeds. For the
+# build without sanitizers: theirs reserve more address space than any limit.
+#   memory_smoke.sh PROGRAM DRIVE_C FACTS
+set -euo pipefail
+program=$1
+driveC=$2
+# shellcheck source=/dev/null
+source "$3"
+# shellcheck source=desktop.sh
+source "$(dirname "$0")/desktop.sh"
+requireTools Xvfb openbox xdotool xwininfo import convert compare
+startDesktop
+
+mkdir -p "$work/big/$base_folder"
+for _ in $(seq 3000); do cat "$driveC/$base_folder/$first_file"; done >"$work/big/$base_folder/$first_file"
+: >"$work/big/$base_folder/$second_file"
+
+# Prints how many pixels of the viewing box of window `id` are dark: the box
+# is white but for text.
+darkPixelsOfBox() {
+    xdotool mousemove 1000 700
+    sleep 0.3
+    local x y
+    x=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ { print $4 }')
+    y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/ { print $4 }')
+    import -window root -crop "${all_width}x${all_height}+$((x + all_left))+$((y + all_top))" \
+        +repage "$work/box.png"
+    convert "$work/box.png" -colorspace gray -threshold 50% -format '%[fx:int(w*h*(1-mean)+0.5)]' info:
+}
+
+# Starts the program with at most `limit` KiB of address space; sets `window`,
+# or leaves it empty when the program could not even start.
+startLimited() {
+    (
+        ulimit -v "$1"
+        exec env RATINGVIEW_DRIVE_C="$work/big" "$program"
+    ) >"$work/$name.log" 2>&1 &
+    viewer=$!
+    window=$(waitForWindows "$viewer" 1) || window=""
+    if [[ -z "$window" ]]; then
+        kill "$viewer" 2>/dev/null || true
+        wait "$viewer" 2>/dev/null || true
+        viewer=""
+        return
+    fi
+    xdotool windowactivate --sync "$window"
+    sleep 0.3
+}
+
+# What the program takes to start, at its peak, with room to spare.
+name="start"
+start=0
+RATINGVIEW_DRIVE_C="$work/big" "$program" >"$work/$name.log" 2>&1 &
+viewer=$!
+window=$(waitForWindows "$viewer" 1) || fail "$name: the window did not appear"
+sleep 0.5
+start=$(awk '/^VmPeak/ { print $2 }' "/proc/$viewer/status")
+exitAndWait "$window" "$work/$name.log"
+echo "memory_smoke: the program peaks at $start KiB to start"
+
+# Presses "Open base" under `limit` KiB and checks the outcome; sets
+# `outcome` to error, list or none (too little to start).
+tryOpen() {
+    local limit=$1 dark box differ
+    name="limit $limit KiB"
+    outcome=none
+    startLimited "$limit"
+    if [[ -z "$window" ]]; then
+        echo "memory_smoke: $name: too little to start"
+        return
+    fi
+    click "$window" "$p_x" "$p_y"
+    outcome=""
+    for _ in $(seq $((patience / 8))); do
+        kill -0 "$viewer" 2>/dev/null || fail "$name: the program ended during the open: $(cat "$work/$name.log")"
+        if (($(windowsOf "$viewer" | grep -c .) >= 2)); then
+            outcome=error
+            break
+        fi
+        if (($(darkPixelsOfBox "$window") > 200)); then
+            outcome=list
+            break
+        fi
+    done
+    [[ -n "$outcome" ]] || fail "$name: neither an error box nor the list after Open base"
+    if [[ "$outcome" == list ]]; then
+        exitAndWait "$window" "$work/$name.log"
+        echo "memory_smoke: $name: the list is shown"
+        return
+    fi
+    box=$(windowsOf "$viewer" | grep -v "^$window$" | head -n 1)
+    [[ "$(xdotool getwindowname "$box")" == "Rating list" ]] ||
+        fail "$name: a window titled '$(xdotool getwindowname "$box")' appeared"
+    # Every box that comes shows the same: the one with "Error 12" that the
+    # lowest limit gives, where the reader's room for the list cannot be had.
+    sleep 0.3
+    import -window "$box" "$work/error.png"
+    if [[ -e "$work/error12.png" ]]; then
+        differ=$(compare -metric AE "$work/error12.png" "$work/error.png" null: 2>&1 || true)
+        [[ "$differ" == "0" ]] || fail "$name: another box than the first ($differ pixels differ)"
+    else
+        mv "$work/error.png" "$work/error12.png"
+    fi
+    xdotool windowactivate --sync "$box" key Return
+    waitForWindowCount "$viewer" 1 || fail "$name: Enter did not close the box"
+    kill -0 "$viewer" 2>/dev/null || fail "$name: the program ended after the box: $(cat "$work/$name.log")"
+    dark=$(darkPixelsOfBox "$window")
+    ((dark == 0)) || fail "$name: the box is not empty after the failed open ($dark dark pixels)"
+    exitAndWait "$window" "$work/$name.log"
+    echo "memory_smoke: $name: Error 12, the box empty"
+    errors=$((errors + 1))
+}
+
+# Steps of 12 MiB up to the first open that succeeds, then steps of 2 MiB
+# below it, where the last allocations of the open (the box's) run out.
+step=$((12 * 1024))
+errors=0
+opened=""
+for k in $(seq 1 16); do
+    limit=$((start + k * step))
+    tryOpen "$limit"
+    if [[ "$outcome" == list ]]; then
+        opened=$limit
+        break
+    fi
+done
+[[ -n "$opened" ]] || fail "no open succeeded up to $limit KiB"
+for k in 1 2 3 4 5; do
+    tryOpen $((opened - k * 2048))
+done
+((errors > 0)) || fail "no open ran out of memory: the steps start too high"
+echo "memory_smoke: passed ($errors opens ran out of memory, one succeeded at $opened KiB)"
