@@ -203,8 +203,8 @@ void Form3::setFonts()
 
 void Form3::setGeometries()
 {
-    // Where each control sits is kept with the scripts' copy of it in
-    // cmake/RatingviewFacts.cmake.
+    // Each place is written once, in cmake/RatingviewFacts.cmake, where the
+    // smoke tests and scripts read it too.
     resize(place(facts::window).size());
     Label1->setGeometry(place(facts::Label1));
     Label5->setGeometry(place(facts::Label5));

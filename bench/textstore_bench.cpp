@@ -187,12 +187,12 @@ int main(int argc, char **argv)
             sink = found ? found : scanner.finish();
             return msSince(t0);
         });
-        const double plain = median(runs, [&] {
+        const double oneString = median(runs, [&] {
             const auto t0 = Clock::now();
             sink = rv::findNext(text, needle, 1);
             return msSince(t0);
         });
-        rows.push_back({"find nothing vs findNext on one string", lines, find, plain});
+        rows.push_back({"find nothing vs findNext on one string", lines, find, oneString});
     }
 
     std::printf("measure\tlines\tstore\tbaseline\tratio\n");

@@ -19,7 +19,7 @@ using rv::fixture::PrintTo;
 
 using Position = rv::TextStore::Position;
 
-// The store's line breaks, the plain way: each CR LF, lone CR or LF is one LF.
+// The store's line breaks, as the model has them: each CR LF, lone CR or LF is one LF.
 std::u16string fold(std::u16string_view in)
 {
     std::u16string out;
