@@ -1,6 +1,7 @@
 #include "ratingview/platform/cp1251.h"
 #include "ratingview/platform/desktop.h"
 #include "ratingview/platform/drive.h"
+#include "ratingview/platform/file.h"
 #include "ratingview/platform/localetext.h"
 
 #include "basewriter.h"
@@ -15,8 +16,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -52,6 +55,23 @@ TEST(Cp1251, EveryCodeMatchesIconv)
         ASSERT_TRUE(expected.has_value());
         EXPECT_EQ(rv::fromCp1251(static_cast<unsigned char>(code)), *expected);
     }
+}
+
+// What the error box calls each kind of thing found where a base file
+// should be, block devices and the rest included, which no test can make.
+TEST(FileKind, EveryKindHasTheNameTheErrorBoxShows)
+{
+    const std::pair<rv::FileKind, std::string_view> names[] = {
+        {rv::FileKind::Regular, "a file"},
+        {rv::FileKind::Folder, "a folder"},
+        {rv::FileKind::Fifo, "a named pipe (FIFO)"},
+        {rv::FileKind::CharacterDevice, "a character device"},
+        {rv::FileKind::BlockDevice, "a block device"},
+        {rv::FileKind::Socket, "a socket"},
+        {rv::FileKind::Other, "something other than a file"},
+    };
+    for (const auto &[kind, name] : names)
+        EXPECT_EQ(rv::describe(kind), name);
 }
 
 TEST(Cp1251, CyrillicLetters)
