@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <iconv.h>
 #include <map>
@@ -131,20 +132,9 @@ protected:
     void SetUp() override
     {
         for (const char *name : variables)
-            if (const char *value = std::getenv(name))
-                saved_[name] = value;
+            kept_.emplace_back(name);
     }
-    void TearDown() override { restore(); }
-    void restore()
-    {
-        for (const char *name : variables) {
-            if (const auto it = saved_.find(name); it != saved_.end())
-                setenv(name, it->second.c_str(), 1);
-            else
-                unsetenv(name);
-        }
-    }
-    std::map<std::string, std::string> saved_;
+    std::deque<rv::fixture::ScopedVariable> kept_;
 };
 
 TEST_F(Desktop, LooksForTheDisplayWhereTheToolkitWill)
@@ -234,13 +224,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(built_) << "localedef could not build ru_RU.CP1251 (package locales)";
-        setenv("LOCPATH", folder_->c_str(), 1);
+        locales_.set(folder_->c_str());
     }
-    void TearDown() override
-    {
-        std::setlocale(LC_ALL, "C");
-        unsetenv("LOCPATH");
-    }
+    void TearDown() override { std::setlocale(LC_ALL, "C"); }
+    rv::fixture::ScopedVariable locales_{"LOCPATH"};
     static inline std::filesystem::path *folder_ = nullptr;
     static inline bool built_ = false;
 };

@@ -100,23 +100,23 @@ void writeBase(const std::filesystem::path &driveC, std::u16string_view first,
     writeFile(onDriveC(driveC, secondBaseFile), scramble(toCp1251(second), key, separator));
 }
 
-ScopedDriveC::ScopedDriveC()
+ScopedVariable::ScopedVariable(const char *name) : name_(name)
 {
-    if (const char *value = std::getenv(driveCSetting))
+    if (const char *value = std::getenv(name))
         saved_ = value;
 }
 
-ScopedDriveC::~ScopedDriveC()
+ScopedVariable::~ScopedVariable()
 {
     set(saved_ ? saved_->c_str() : nullptr);
 }
 
-void ScopedDriveC::set(const char *folder)
+void ScopedVariable::set(const char *value)
 {
-    if (folder)
-        setenv(driveCSetting, folder, 1);
+    if (value)
+        setenv(name_.c_str(), value, 1);
     else
-        unsetenv(driveCSetting);
+        unsetenv(name_.c_str());
 }
 
 } // namespace rv::fixture

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ratingview/platform/drive.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,24 +38,34 @@ std::filesystem::path onDriveC(const std::filesystem::path &driveC, std::string_
 void writeBase(const std::filesystem::path &driveC, std::u16string_view first,
                std::u16string_view second, int key, Separator separator = Separator::CrLfLines);
 
-// Sets the environment variable that names drive C:'s folder for as long as
-// it lives, and puts back what was there before: a test or benchmark that
-// points the reader at a folder of its own leaves the next one as it found
-// it. Like the environment itself, not for use from several threads.
-class ScopedDriveC
+// Keeps the environment variable `name` as it was when this was made and
+// puts it back when this goes, whatever set() or anything else did to it
+// meanwhile: a test or benchmark leaves the next one the environment it
+// found. Like the environment itself, not for use from several threads.
+class ScopedVariable
 {
 public:
-    ScopedDriveC();
-    ~ScopedDriveC();
-    ScopedDriveC(const ScopedDriveC &) = delete;
-    ScopedDriveC &operator=(const ScopedDriveC &) = delete;
+    explicit ScopedVariable(const char *name);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable &) = delete;
+    ScopedVariable &operator=(const ScopedVariable &) = delete;
 
-    // Names `folder` as drive C:; nullptr unsets the variable. Allocates.
-    void set(const char *folder);
-    void set(const std::filesystem::path &folder) { set(folder.c_str()); }
+    // Sets the variable to `value`; nullptr unsets it. Allocates.
+    void set(const char *value);
 
 private:
+    std::string name_;
     std::optional<std::string> saved_;
+};
+
+// The variable that names drive C:'s folder, for pointing the reader at a
+// folder of a test's own.
+class ScopedDriveC : public ScopedVariable
+{
+public:
+    ScopedDriveC() : ScopedVariable(driveCSetting) {}
+    using ScopedVariable::set;
+    void set(const std::filesystem::path &folder) { set(folder.c_str()); }
 };
 
 } // namespace rv::fixture
