@@ -118,6 +118,22 @@ click() {
     xdotool click 1
 }
 
+# Writes a picture of the viewing box of window `id` to `file`, with the
+# pointer parked off the window.
+grabBox() {
+    xdotool mousemove 1000 700
+    sleep 0.4
+    local x y
+    x=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ { print $4 }')
+    y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/ { print $4 }')
+    import -window root -crop "${all_width}x${all_height}+$((x + all_left))+$((y + all_top))" +repage "$2"
+}
+
+# Prints how many pixels of a picture are dark: the box is white but for text.
+darkPixels() {
+    convert "$1" -colorspace gray -threshold 50% -format '%[fx:int(w*h*(1-mean)+0.5)]' info:
+}
+
 # Presses "Exit" in window `id` and expects the program `viewer` to end at
 # once with status 0; `log` holds what it wrote, for the message.
 exitAndWait() {

@@ -26,14 +26,8 @@ for _ in $(seq 3000); do cat "$driveC/$base_folder/$first_file"; done >"$work/bi
 # Prints how many pixels of the viewing box of window `id` are dark: the box
 # is white but for text.
 darkPixelsOfBox() {
-    xdotool mousemove 1000 700
-    sleep 0.3
-    local x y
-    x=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ { print $4 }')
-    y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/ { print $4 }')
-    import -window root -crop "${all_width}x${all_height}+$((x + all_left))+$((y + all_top))" \
-        +repage "$work/box.png"
-    convert "$work/box.png" -colorspace gray -threshold 50% -format '%[fx:int(w*h*(1-mean)+0.5)]' info:
+    grabBox "$1" "$work/box.png"
+    darkPixels "$work/box.png"
 }
 
 # Starts the program with at most `limit` KiB of address space; sets `window`,

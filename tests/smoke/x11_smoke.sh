@@ -25,21 +25,6 @@ source "$(dirname "$0")/desktop.sh"
 requireTools Xvfb openbox xdotool xwininfo xprop import convert compare taskset
 startDesktop
 
-# Writes a picture of the viewing box of window `id` to `file`, with the pointer parked off the window.
-grabBox() {
-    xdotool mousemove 1000 700
-    sleep 0.4
-    local x y
-    x=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ { print $4 }')
-    y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/ { print $4 }')
-    import -window root -crop "${all_width}x${all_height}+$((x + all_left))+$((y + all_top))" +repage "$2"
-}
-
-# Prints how many pixels of a picture are dark: the box is white but for text.
-darkPixels() {
-    convert "$1" -colorspace gray -threshold 50% -format '%[fx:int(w*h*(1-mean)+0.5)]' info:
-}
-
 start() {
     RATINGVIEW_DRIVE_C="$1" "$program" >"$work/$name.log" 2>&1 &
     viewer=$!
