@@ -17,8 +17,9 @@ class MemoryRoom
 {
 public:
     // Enough for the toolkit to lay out and paint a line, show a dialog and
-    // take the events of an open.
-    static constexpr std::size_t toolkitBytes = std::size_t{16} << 20;
+    // take the events of an open, and to start the threads it paints on
+    // (a thread it cannot start leaves its painting waiting for good).
+    static constexpr std::size_t toolkitBytes = std::size_t{64} << 20;
 
     // Holds the room; throws std::bad_alloc when it cannot be had.
     MemoryRoom();

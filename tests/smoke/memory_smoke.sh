@@ -5,7 +5,8 @@
 # decoding, the box taking the list), the program must show the error box
 # with "Error 12" (each time the same box, pixel for pixel, as the lowest
 # limit's), close it on Enter, show the box as it was (empty) and end on
-# "Exit" with status 0; with room enough it shows the list. The limits run upward from
+# "Exit" with status 0; with room enough it shows the list. Then the same
+# for long opens, with the progress dialog up while memory runs out. The limits run upward from
 # what the program takes to start, in steps, until an open succeeds. For the
 # build without sanitizers: theirs reserve more address space than any limit.
 #   memory_smoke.sh PROGRAM DRIVE_C FACTS
@@ -30,12 +31,15 @@ darkPixelsOfBox() {
     darkPixels "$work/box.png"
 }
 
-# Starts the program with at most `limit` KiB of address space; sets `window`,
-# or leaves it empty when the program could not even start.
+# Starts the program with at most `limit` KiB of address space (and, with a
+# second argument, on one processor); sets `window`, or leaves it empty when
+# the program could not even start.
 startLimited() {
+    local pin=()
+    [[ -n "${2:-}" ]] && pin=(taskset -c "$(taskset -pc $$ | sed 's/.*: //; s/[-,].*//')")
     (
         ulimit -v "$1"
-        exec env RATINGVIEW_DRIVE_C="$work/big" "$program"
+        exec env RATINGVIEW_DRIVE_C="$work/big" "${pin[@]}" "$program"
     ) >"$work/$name.log" 2>&1 &
     viewer=$!
     window=$(waitForWindows "$viewer" 1) || window=""
@@ -60,32 +64,66 @@ start=$(awk '/^VmPeak/ { print $2 }' "/proc/$viewer/status")
 exitAndWait "$window" "$work/$name.log"
 echo "memory_smoke: the program peaks at $start KiB to start"
 
+# Whether the window `id` that is not the main one shows the first run's
+# error box.
+isTheErrorBox() {
+    [[ -e "$work/error12.png" ]] || return 1
+    import -window "$1" "$work/seen.png" 2>/dev/null || return 1
+    [[ "$(compare -metric AE "$work/error12.png" "$work/seen.png" null: 2>&1 || true)" == "0" ]]
+}
+
 # Presses "Open base" under `limit` KiB and checks the outcome; sets
-# `outcome` to error, list or none (too little to start).
+# `outcome` to error, list or none (too little to start). With a second
+# argument the open is a long one: the program runs on one processor,
+# stopped for nine tenths of the time, so that the progress dialog shows
+# while memory runs out; a window other than the error box is then that
+# dialog, and the open must end in the error box or the list all the same.
 tryOpen() {
-    local limit=$1 dark box differ
-    name="limit $limit KiB"
+    local limit=$1 slow=${2:-} dark box differ other throttle=""
+    name="limit $limit KiB${slow:+, a long open}"
     outcome=none
-    startLimited "$limit"
+    startLimited "$limit" "$slow"
     if [[ -z "$window" ]]; then
         echo "memory_smoke: $name: too little to start"
         return
     fi
+    if [[ -n "$slow" ]]; then
+        (
+            trap 'kill -CONT "$viewer" 2>/dev/null; exit 0' TERM
+            while kill -STOP "$viewer" 2>/dev/null; do
+                sleep 0.09
+                kill -CONT "$viewer" 2>/dev/null || break
+                sleep 0.01
+            done
+        ) &
+        throttle=$!
+        started+=("$throttle")
+    fi
     click "$window" "$p_x" "$p_y"
     outcome=""
-    for _ in $(seq $((patience / 8))); do
+    for _ in $(seq $((patience / 4))); do
         kill -0 "$viewer" 2>/dev/null || fail "$name: the program ended during the open: $(cat "$work/$name.log")"
-        if (($(windowsOf "$viewer" | grep -c .) >= 2)); then
-            outcome=error
-            break
-        fi
-        if (($(darkPixelsOfBox "$window") > 200)); then
+        other=$(windowsOf "$viewer" | grep -v "^$window$" | head -n 1 || true)
+        if [[ -n "$other" ]]; then
+            if [[ -z "$slow" ]] || isTheErrorBox "$other"; then
+                outcome=error
+                break
+            fi
+        elif (($(darkPixelsOfBox "$window") > 200)); then
             outcome=list
             break
         fi
+        sleep 0.1
     done
-    [[ -n "$outcome" ]] || fail "$name: neither an error box nor the list after Open base"
+    if [[ -n "$throttle" ]]; then
+        kill "$throttle"
+        wait "$throttle" || true
+        kill -CONT "$viewer" 2>/dev/null || true
+    fi
+    [[ -n "$outcome" ]] || fail "$name: neither an error box nor the list after Open base: the open hangs"
     if [[ "$outcome" == list ]]; then
+        sleep 0.3
+        xdotool windowactivate --sync "$window"
         exitAndWait "$window" "$work/$name.log"
         echo "memory_smoke: $name: the list is shown"
         return
@@ -129,6 +167,11 @@ done
 [[ -n "$opened" ]] || fail "no open succeeded up to $limit KiB"
 for k in 1 2 3 4 5; do
     tryOpen $((opened - k * 2048))
+done
+# Long opens, with the progress dialog up while memory runs out, from where
+# a short open succeeded, in steps of 48 MiB.
+for k in 0 1 2 3; do
+    tryOpen $((opened + k * 48 * 1024)) slow
 done
 ((errors > 0)) || fail "no open ran out of memory: the steps start too high"
 echo "memory_smoke: passed ($errors opens ran out of memory, one succeeded at $opened KiB)"

@@ -165,6 +165,7 @@ waitForWindowCount "$viewer" 1 || fail "$name: the progress dialog did not go aw
 lasted=$((($(date +%s%N) - opened) / 1000000))
 kill "$throttle"
 wait "$throttle" || true
+kill -CONT "$viewer" 2>/dev/null || true
 echo "x11_smoke: $name: the dialog showed after $waited ms of an open of $lasted ms"
 kill -0 "$viewer" 2>/dev/null || fail "$name: the program ended during the open: $(cat "$work/$name.log")"
 sleep 0.5
