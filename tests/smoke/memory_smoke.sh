@@ -111,8 +111,11 @@ tryOpen() {
                 break
             fi
         elif (($(darkPixelsOfBox "$window") > 200)); then
-            outcome=list
-            break
+            # Unless a box came meanwhile and covers the viewing box.
+            if [[ -z "$(windowsOf "$viewer" | grep -v "^$window$" || true)" ]]; then
+                outcome=list
+                break
+            fi
         fi
         sleep 0.1
     done
@@ -171,8 +174,8 @@ for k in 1 2 3 4 5; do
 done
 # Long opens, with the progress dialog up while memory runs out, from where
 # a short open succeeded, in steps of 48 MiB: only on request
-# (MEMORY_SMOKE_LONG=1), since on a loaded machine the toolkit can still be
-# left waiting for a painting thread it could not start.
+# (MEMORY_SMOKE_LONG=1), since on a loaded machine this test can still take
+# the error box for the dialog and press "Exit" while the box is up.
 if [[ -n "${MEMORY_SMOKE_LONG:-}" ]]; then
     for k in 0 1 2 3; do
         tryOpen $((opened + k * 48 * 1024)) slow
