@@ -441,12 +441,6 @@ const ViewBox::Laid &ViewBox::laid(Position line, Position segment) const
     return *slot;
 }
 
-const ViewBox::Laid &ViewBox::laidAt(Position position) const
-{
-    const Position line = store_.lineOf(position);
-    return laid(line, segmentOf(line, position));
-}
-
 void ViewBox::forgetLayouts()
 {
     laid_.clear();
@@ -663,8 +657,6 @@ bool ViewBox::move(Move move, bool keepAnchor)
     Position next = position;
     bool keepX = false;
     switch (move) {
-    case Move::None:
-        return false;
     case Move::Left:
         next = !keepAnchor && hasSelection()
                    ? selectionStart()
@@ -727,7 +719,7 @@ ViewBox::Position ViewBox::hitTest(QPointF point) const
         while (y > point.y()) {
             Row above = row;
             if (!previousRow(above))
-                return rowStart(row) == 0 ? 0 : rowStart(row);
+                return rowStart(row);
             row = above;
             y -= textLine(row).height();
         }
@@ -917,6 +909,7 @@ void ViewBox::changed(const TextStore::Change &change, bool assigned)
         const auto at = static_cast<int>(change.at);
         const QString inserted =
             text(change.at, change.at + std::min(change.inserted, reportedUnits));
+        // The removed text is gone from the store; tools take its length.
         const QString removed(static_cast<qsizetype>(std::min(change.removed, reportedUnits)),
                               QLatin1Char(' '));
         if (change.removed == 0) {
@@ -969,6 +962,7 @@ void ViewBox::insertText(const QString &typed, bool merge)
     const bool over = hasSelection();
     const Position before = store_.size();
     change(from, to, units(text), merge && !over);
+    // The store folds CR LF and lone CR, so what it took is read off its size.
     setCaret(from + (store_.size() - before) + (to - from));
 }
 
@@ -1113,8 +1107,7 @@ QMenu *ViewBox::createStandardContextMenu()
     add(tr("Delete"), "edit-delete", hasSelection(), &ViewBox::deleteSelection);
     menu->addSeparator();
     add(withShortcut(tr("Select All"), QKeySequence::SelectAll), "select-all", !store_.empty(),
-        &ViewBox::selectAll)
-        ->setObjectName(QStringLiteral("select-all"));
+        &ViewBox::selectAll);
     return menu;
 }
 
@@ -1724,9 +1717,7 @@ void ViewBox::extendWordwise(Position position, qreal x)
     if (!endOfWord(end))
         return;
     const Row endRow = rowOf(end);
-    if (!(endRow.line == startRow.line && endRow.segment == startRow.segment &&
-          endRow.row == startRow.row) ||
-        end == start)
+    if (!(endRow == startRow) || end == start)
         return;
     const qreal endX = line.cursorToX(startEntry.toLayout(end));
     if (x < startX || x > endX)

@@ -89,7 +89,7 @@ public:
     QString accessibleText(Position from, Position to) const;
     // [start, end) of the unit of `boundary` (a QAccessible::TextBoundaryType)
     // around `offset`, the way a QPlainTextEdit answers it: a line is the
-    // visual line. {-1, -1} past the end.
+    // visual line. {-1, -1} for a boundary type it does not know.
     std::pair<Position, Position> accessibleBoundaries(Position offset, int boundary) const;
     // The rectangle of the character at `offset` in global coordinates, empty
     // when it is far out of view; the offset under a global point, or -1.
@@ -165,7 +165,6 @@ private:
         Position fromLayout(int offset) const;
     };
     enum class Move {
-        None,
         Left,
         Right,
         WordLeft,
@@ -185,7 +184,6 @@ private:
     std::pair<Position, Position> segmentBounds(Position line, Position segment) const;
     Position segmentOf(Position line, Position position) const;
     const Laid &laid(Position line, Position segment) const;
-    const Laid &laidAt(Position position) const;
     void forgetLayouts();
 
     // Visual lines.
@@ -215,7 +213,6 @@ private:
     bool move(Move move, bool keepAnchor);
     qreal caretX() const;
     Position hitTest(QPointF point) const;
-    bool exactHit(QPointF point) const;
 
     // Editing. Every change of the text goes through change().
     void change(Position from, Position to, std::u16string_view with, bool merge);

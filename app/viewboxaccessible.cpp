@@ -98,8 +98,7 @@ public:
                             int *endOffset) const override
     {
         auto [from, to] = box()->accessibleBoundaries(offset, type);
-        std::tie(from, to) =
-            box()->accessibleBoundaries(to <= box()->store().size() ? to : offset, type);
+        std::tie(from, to) = box()->accessibleBoundaries(to, type);
         return answer(from, to, startOffset, endOffset);
     }
     QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
