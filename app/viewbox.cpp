@@ -1439,7 +1439,11 @@ void ViewBox::inputMethodEvent(QInputMethodEvent *event)
     endBatch();
     for (const QInputMethodEvent::Attribute &attribute : event->attributes())
         if (attribute.type == QInputMethodEvent::Selection) {
-            const Position start = lineStartOf(caret_) + attribute.start;
+            // In the surrounding text the input method was given: the
+            // caret's window of its line (see inputMethodQuery).
+            const Position line = store_.lineOf(caret_);
+            const Position start =
+                segmentBounds(line, segmentOf(line, caret_)).first + attribute.start;
             anchor_ = std::clamp<Position>(start, 0, store_.size());
             caret_ = std::clamp<Position>(start + attribute.length, 0, store_.size());
         }

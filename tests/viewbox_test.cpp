@@ -707,6 +707,35 @@ private slots:
         }
     }
 
+    // An input method that selects text names it in the surrounding text it
+    // was given: the caret's line, or its window of a long line.
+    void inputMethodSelectsWhereItWasTold_data()
+    {
+        QTest::addColumn<int>("lineLength");
+        QTest::addColumn<int>("caret");
+        QTest::newRow("a short line") << 20 << 15;
+        QTest::newRow("the last window of a long line") << 10000 << 9000;
+    }
+
+    void inputMethodSelectsWhereItWasTold()
+    {
+        QFETCH(int, lineLength);
+        QFETCH(int, caret);
+        makeBoxes();
+        std::u16string text = u"first\n";
+        const auto lineStart = static_cast<Position>(text.size());
+        text.append(static_cast<std::size_t>(lineLength), u'7');
+        box_->setList(std::move(text));
+        box_->setFocus();
+        box_->setSelection(lineStart + caret, 0);
+        const int at = box_->inputMethodQuery(Qt::ImCursorPosition).toInt();
+        QVERIFY(at >= 3);
+        QInputMethodEvent event(QString(), {{QInputMethodEvent::Selection, at - 3, 3, QVariant()}});
+        QApplication::sendEvent(box_, &event);
+        QCOMPARE(box_->anchorPosition(), lineStart + caret - 3);
+        QCOMPARE(box_->caretPosition(), lineStart + caret);
+    }
+
     // The context menu: the reference's actions, texts and states.
     void contextMenuAsTheReference_data()
     {
