@@ -25,7 +25,7 @@ QString describeError(const std::exception &error);
 void runReported(QWidget *parent, const std::function<void()> &handler);
 
 // Says on standard error that no display was found to show the window on,
-// where it was looked for (`looked`, one place a line) and how to name one.
+// where it was looked for (`looked`, one place an entry) and how to name one.
 // For before the window toolkit starts: needs no application object.
 void reportNoDisplay(const std::vector<std::string> &looked);
 

@@ -4,9 +4,9 @@ class QWidget;
 
 namespace rv {
 
-// Asks the window manager to give the top-level `window` an ordinary sizable
-// border with resize handles but no title bar, no system menu and no
-// minimise, maximise or close box. Qt's window flags can say "no title" only
+// Asks the window manager to give the top-level `window` an ordinary border,
+// whose edges resize it, but no title bar, no system menu and no minimise,
+// maximise or close box. Qt's window flags can say "no title" only
 // by dropping the border too, so this talks to the window system where Qt
 // cannot. Call after the native window exists (winId()) and before it is
 // shown; a no-op where the window system has no such request. Never throws.
