@@ -1001,10 +1001,10 @@ void ViewBox::replaceText(Position from, Position to, const QString &with)
     commitPreedit();
     from = std::clamp<Position>(from, 0, store_.size());
     to = std::clamp<Position>(to, from, store_.size());
+    if (from == to && with.isEmpty())
+        return; // an edit of nothing leaves the caret where it is
     anchor_ = from;
     caret_ = to;
-    if (from == to && with.isEmpty())
-        return;
     {
         const ViewBoxBatch batch(batch_);
         removeSelection();

@@ -662,6 +662,15 @@ private slots:
         ours->editableTextInterface()->deleteText(1, 2);
         QCOMPARE(box_->text(0, 3), QStringLiteral("0 I"));
         QCOMPARE(changes.count(), 3);
+        // An edit of nothing is no edit: the caret stays where it was.
+        const Position caret = box_->caretPosition();
+        QSignalSpy moves(box_, &rv::ViewBox::cursorPositionChanged);
+        const int elsewhere = static_cast<int>(caret) + 2;
+        ours->editableTextInterface()->deleteText(elsewhere, elsewhere);
+        QCOMPARE(box_->caretPosition(), caret);
+        QCOMPARE(box_->anchorPosition(), caret);
+        QCOMPARE(moves.count(), 0);
+        QCOMPARE(changes.count(), 3);
     }
 
     // What input methods ask, answered as the reference answers it.
