@@ -158,7 +158,7 @@ private:
         Position end = 0;
         int preeditAt = -1; // window-relative, -1 without preedit
         int preeditLength = 0;
-        std::uint64_t used = 0;
+        std::uint64_t used = 0; // laidClock_ at its last use: the oldest goes first
         std::unique_ptr<QTextLayout> layout;
 
         int toLayout(Position position) const;
