@@ -105,6 +105,9 @@ private:
             dialog_->setMinimumDuration(400);
             dialog_->setAutoReset(false);
             dialog_->setAutoClose(false);
+            // Sized for its label and bar alone: sized with the cancel button
+            // it was made with, it showed a cut-off strip below the bar.
+            dialog_->setFixedSize(dialog_->sizeHint());
             dialog_->setValue(0); // the dialog's own clock starts here
         }
         // Once shown, the dialog takes the events that came meanwhile here:
