@@ -64,7 +64,7 @@ check_tree() {
     local desktop="$root/share/applications/ratingview.desktop" report
     grep -qx 'Exec=ratingview' "$desktop" || fail "$what: the desktop entry does not start ratingview"
     grep -qx 'Icon=ratingview' "$desktop" || fail "$what: the desktop entry does not name the icon"
-    # Hints too: they are what the menu specification suggests.
+    # Hints too: each is a menu category or key the desktop's menus expect.
     report=$(desktop-file-validate "$desktop" 2>&1) || fail "$what: the desktop entry is not valid: $report"
     [[ -z "$report" ]] || fail "$what: desktop-file-validate has remarks: $report"
 

@@ -148,3 +148,26 @@ exitAndWait() {
     viewer=""
     ((status == 0)) || fail "$name: the program ended with status $status: $(cat "$log")"
 }
+
+# Makes the program `viewer` run a tenth of the time (stopped for nine tenths
+# of every tenth of a second), so that an open of a modest base lasts long
+# enough to be watched; sets `throttle` to the pid that does it. Its end
+# wakes the program at once.
+slowDown() {
+    (
+        trap 'kill -CONT "$viewer" 2>/dev/null; exit 0' TERM
+        while kill -STOP "$viewer" 2>/dev/null; do
+            sleep 0.09
+            kill -CONT "$viewer" 2>/dev/null || break
+            sleep 0.01
+        done
+    ) &
+    throttle=$!
+    started+=("$throttle")
+}
+
+# Ends what slowDown started.
+stopSlowing() {
+    kill "$throttle"
+    wait "$throttle" || true
+}

@@ -89,16 +89,7 @@ tryOpen() {
         return
     fi
     if [[ -n "$slow" ]]; then
-        (
-            trap 'kill -CONT "$viewer" 2>/dev/null; exit 0' TERM
-            while kill -STOP "$viewer" 2>/dev/null; do
-                sleep 0.09
-                kill -CONT "$viewer" 2>/dev/null || break
-                sleep 0.01
-            done
-        ) &
-        throttle=$!
-        started+=("$throttle")
+        slowDown
     fi
     click "$window" "$p_x" "$p_y"
     outcome=""
@@ -120,8 +111,7 @@ tryOpen() {
         sleep 0.1
     done
     if [[ -n "$throttle" ]]; then
-        kill "$throttle"
-        wait "$throttle" || true
+        stopSlowing
         kill -CONT "$viewer" 2>/dev/null || true
     fi
     [[ -n "$outcome" ]] || fail "$name: neither an error box nor the list after Open base: the open hangs"

@@ -128,16 +128,7 @@ viewer=$!
 window=$(waitForWindows "$viewer" 1) || fail "$name: the window did not appear"
 xdotool windowactivate --sync "$window"
 sleep 0.3
-(
-    trap 'kill -CONT "$viewer" 2>/dev/null; exit 0' TERM
-    while kill -STOP "$viewer" 2>/dev/null; do
-        sleep 0.09
-        kill -CONT "$viewer" 2>/dev/null || break
-        sleep 0.01
-    done
-) &
-throttle=$!
-started+=("$throttle")
+slowDown
 click "$window" "$p_x" "$p_y"
 opened=$(date +%s%N)
 waitForWindows "$viewer" 2 >/dev/null || fail "$name: no progress dialog during the open"
@@ -163,8 +154,7 @@ sleep 0.3
     fail "$name: more than the window and the dialog: $(windowsOf "$viewer" | grep -c .) windows"
 waitForWindowCount "$viewer" 1 || fail "$name: the progress dialog did not go away"
 lasted=$((($(date +%s%N) - opened) / 1000000))
-kill "$throttle"
-wait "$throttle" || true
+stopSlowing
 kill -CONT "$viewer" 2>/dev/null || true
 echo "x11_smoke: $name: the dialog showed after $waited ms of an open of $lasted ms"
 kill -0 "$viewer" 2>/dev/null || fail "$name: the program ended during the open: $(cat "$work/$name.log")"
