@@ -45,12 +45,6 @@ QFont windowsFont(const char *family, qreal points, QFont::StyleHint hint)
     return font;
 }
 
-std::u16string_view units(const QString &text)
-{
-    return {reinterpret_cast<const char16_t *>(text.constData()),
-            static_cast<std::size_t>(text.size())};
-}
-
 // A progress dialog that stays while the open runs: the open cannot stop
 // half-way, and while the dialog shows, the window takes no input, so nothing
 // the user does can start another handler inside the open. Esc and the window

@@ -45,12 +45,6 @@ constexpr TextStore::Position reportedUnits = 65536;
 // read when some program asks for it.
 constexpr TextStore::Position eagerSelectionUnits = 1 << 20;
 
-std::u16string_view units(const QString &text)
-{
-    return {reinterpret_cast<const char16_t *>(text.constData()),
-            static_cast<std::size_t>(text.size())};
-}
-
 bool isSpace(char16_t unit)
 {
     return QChar(unit).isSpace();
