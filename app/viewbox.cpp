@@ -31,11 +31,12 @@ namespace rv {
 
 namespace {
 
-// A line longer than this is laid out in windows of `segmentUnits`, each
-// wrapped on its own, so that no keystroke lays out more than a few
-// thousand units. Lines of a real list are a hundred units or so.
+// A line longer than this is laid out in windows (LineWindows), so that no
+// keystroke lays out more than a few thousand units. Lines of a real list
+// are a hundred units or so.
 constexpr TextStore::Position wholeLineUnits = 8192;
-constexpr TextStore::Position segmentUnits = 4096;
+// How far a double click looks for the end of a word.
+constexpr TextStore::Position wordReach = 4096;
 // Laid-out windows kept: the lines in view, the caret's and a few more.
 constexpr std::size_t cachedLayouts = 16;
 // The most text an event or a query for assistive tools or input methods
@@ -243,7 +244,9 @@ ViewBox::Position ViewBox::Laid::fromLayout(int offset) const
     return start + offset;
 }
 
-ViewBox::ViewBox(QWidget *parent) : QAbstractScrollArea(parent)
+ViewBox::ViewBox(QWidget *parent)
+    : QAbstractScrollArea(parent),
+      windows_([this](Position from, Position to) { return lastRowStart(from, to); })
 {
     installViewBoxAccessibility();
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -336,85 +339,26 @@ void ViewBox::fitOneLine()
     const int spare = inner > line ? inner - line : 0;
     constexpr int side = 4;
     setViewportMargins(side, spare / 2, side, spare - spare / 2);
-    forgetLayouts();
+    forgetWrapping();
 }
 
 // Windows of a line.
 
-ViewBox::Position ViewBox::segmentCount(Position line) const
-{
-    const Position length = store_.lineLength(line);
-    return length <= wholeLineUnits ? 1 : (length + segmentUnits - 1) / segmentUnits;
-}
-
-std::pair<ViewBox::Position, ViewBox::Position> ViewBox::segmentBounds(Position line,
-                                                                       Position segment) const
+LineWindows::Window ViewBox::windowOf(Position line, Position position) const
 {
     const Position start = store_.lineStart(line);
     const Position length = store_.lineLength(line);
-    const Position count = segmentCount(line);
-    // A window never starts between the halves of a surrogate pair.
-    const auto boundary = [&](Position k) {
-        Position at = start + k * segmentUnits;
-        if (at > start && at < start + length && QChar::isLowSurrogate(store_.at(at)) &&
-            QChar::isHighSurrogate(store_.at(at - 1)))
-            ++at;
-        return at;
-    };
-    const Position from = segment == 0 ? start : boundary(segment);
-    const Position to = segment + 1 >= count ? start + length : boundary(segment + 1);
-    return {from, to};
+    if (length <= wholeLineUnits)
+        return {start, start + length};
+    return windows_.at(store_, line, position);
 }
 
-ViewBox::Position ViewBox::segmentOf(Position line, Position position) const
+void ViewBox::wrap(QTextLayout &layout) const
 {
-    const Position count = segmentCount(line);
-    if (count == 1)
-        return 0;
-    Position k = std::min((position - store_.lineStart(line)) / segmentUnits, count - 1);
-    if (k > 0 && position < segmentBounds(line, k).first)
-        --k;
-    return k;
-}
-
-const ViewBox::Laid &ViewBox::laid(Position line, Position segment) const
-{
-    for (Laid &entry : laid_)
-        if (entry.layout && entry.line == line && entry.segment == segment) {
-            entry.used = ++laidClock_;
-            return entry;
-        }
-    Laid *slot = nullptr;
-    if (laid_.size() < cachedLayouts)
-        slot = &laid_.emplace_back();
-    else
-        slot = &*std::min_element(laid_.begin(), laid_.end(),
-                                  [](const Laid &a, const Laid &b) { return a.used < b.used; });
-    const auto [start, end] = segmentBounds(line, segment);
-    slot->line = line;
-    slot->segment = segment;
-    slot->start = start;
-    slot->end = end;
-    slot->used = ++laidClock_;
-    slot->preeditAt = -1;
-    slot->preeditLength = 0;
-    slot->layout = std::make_unique<QTextLayout>(text(start, end), font(), viewport());
-    QTextLayout &layout = *slot->layout;
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTextDirection(layoutDirection());
     layout.setTextOption(option);
-    layout.setCacheEnabled(true);
-    if (!preedit_.isEmpty() && caret_ >= start && caret_ <= end && store_.lineOf(caret_) == line &&
-        segmentOf(line, caret_) == segment) {
-        slot->preeditAt = static_cast<int>(caret_ - start);
-        slot->preeditLength = static_cast<int>(preedit_.size());
-        layout.setPreeditArea(slot->preeditAt, preedit_);
-        QList<QTextLayout::FormatRange> formats = preeditFormats_;
-        for (QTextLayout::FormatRange &range : formats)
-            range.start += slot->preeditAt;
-        layout.setFormats(formats);
-    }
     // As a plain text document lays out a block: leading included, lines
     // stacked from the top at the box's width.
     const qreal width = viewport()->width();
@@ -432,6 +376,49 @@ const ViewBox::Laid &ViewBox::laid(Position line, Position segment) const
             y += qCeil(textLine.leading());
     }
     layout.endLayout();
+}
+
+ViewBox::Position ViewBox::lastRowStart(Position from, Position to) const
+{
+    QTextLayout layout(text(from, to), font(), viewport());
+    wrap(layout);
+    return from + layout.lineAt(layout.lineCount() - 1).textStart();
+}
+
+const ViewBox::Laid &ViewBox::laid(Position line, Position window) const
+{
+    for (Laid &entry : laid_)
+        if (entry.layout && entry.line == line && entry.start == window) {
+            entry.used = ++laidClock_;
+            return entry;
+        }
+    Laid *slot = nullptr;
+    if (laid_.size() < cachedLayouts)
+        slot = &laid_.emplace_back();
+    else
+        slot = &*std::min_element(laid_.begin(), laid_.end(),
+                                  [](const Laid &a, const Laid &b) { return a.used < b.used; });
+    const auto [start, end] = windowOf(line, window);
+    slot->line = line;
+    slot->start = start;
+    slot->end = end;
+    slot->used = ++laidClock_;
+    slot->preeditAt = -1;
+    slot->preeditLength = 0;
+    slot->layout = std::make_unique<QTextLayout>(text(start, end), font(), viewport());
+    QTextLayout &layout = *slot->layout;
+    layout.setCacheEnabled(true);
+    if (!preedit_.isEmpty() && caret_ >= start && caret_ <= end && store_.lineOf(caret_) == line &&
+        windowOf(line, caret_).start == start) {
+        slot->preeditAt = static_cast<int>(caret_ - start);
+        slot->preeditLength = static_cast<int>(preedit_.size());
+        layout.setPreeditArea(slot->preeditAt, preedit_);
+        QList<QTextLayout::FormatRange> formats = preeditFormats_;
+        for (QTextLayout::FormatRange &range : formats)
+            range.start += slot->preeditAt;
+        layout.setFormats(formats);
+    }
+    wrap(layout);
     return *slot;
 }
 
@@ -440,33 +427,39 @@ void ViewBox::forgetLayouts()
     laid_.clear();
 }
 
+void ViewBox::forgetWrapping()
+{
+    laid_.clear();
+    windows_.forget();
+}
+
 // Visual lines.
 
 ViewBox::Row ViewBox::rowOf(Position position) const
 {
     position = std::clamp<Position>(position, 0, store_.size());
     const Position line = store_.lineOf(position);
-    const Position segment = segmentOf(line, position);
-    const Laid &entry = laid(line, segment);
+    const Laid &entry = laid(line, windowOf(line, position).start);
     int offset = entry.toLayout(position);
     if (entry.preeditAt >= 0 && position == caret_ && offset == entry.preeditAt)
         offset += preeditCursor_;
     const QTextLine textLine = entry.layout->lineForTextPosition(offset);
-    return {line, segment, textLine.isValid() ? textLine.lineNumber() : 0};
+    return {line, entry.start, textLine.isValid() ? textLine.lineNumber() : 0};
 }
 
 bool ViewBox::nextRow(Row &row) const
 {
-    if (row.row + 1 < laid(row.line, row.segment).layout->lineCount()) {
+    const Laid &entry = laid(row.line, row.window);
+    if (row.row + 1 < entry.layout->lineCount()) {
         ++row.row;
         return true;
     }
-    if (row.segment + 1 < segmentCount(row.line)) {
-        row = {row.line, row.segment + 1, 0};
+    if (entry.end < lineEndOf(entry.start)) {
+        row = {row.line, entry.end, 0};
         return true;
     }
     if (row.line + 1 < store_.lineCount()) {
-        row = {row.line + 1, 0, 0};
+        row = {row.line + 1, store_.lineStart(row.line + 1), 0};
         return true;
     }
     return false;
@@ -478,28 +471,26 @@ bool ViewBox::previousRow(Row &row) const
         --row.row;
         return true;
     }
-    if (row.segment > 0) {
-        const Position segment = row.segment - 1;
-        row = {row.line, segment, laid(row.line, segment).layout->lineCount() - 1};
-        return true;
+    // The window before ends where this one starts.
+    Position line = row.line;
+    if (row.window == store_.lineStart(line)) {
+        if (line == 0)
+            return false;
+        --line;
     }
-    if (row.line > 0) {
-        const Position line = row.line - 1;
-        const Position segment = segmentCount(line) - 1;
-        row = {line, segment, laid(line, segment).layout->lineCount() - 1};
-        return true;
-    }
-    return false;
+    const Position window = windowOf(line, row.window - 1).start;
+    row = {line, window, laid(line, window).layout->lineCount() - 1};
+    return true;
 }
 
 QTextLine ViewBox::textLine(const Row &row) const
 {
-    return laid(row.line, row.segment).layout->lineAt(row.row);
+    return laid(row.line, row.window).layout->lineAt(row.row);
 }
 
 ViewBox::Position ViewBox::rowStart(const Row &row) const
 {
-    const Laid &entry = laid(row.line, row.segment);
+    const Laid &entry = laid(row.line, row.window);
     return entry.fromLayout(entry.layout->lineAt(row.row).textStart());
 }
 
@@ -559,7 +550,7 @@ ViewBox::Position ViewBox::nextPosition(Position position, QTextLayout::CursorMo
     const Position line = store_.lineOf(position);
     if (position == store_.lineStart(line) + store_.lineLength(line))
         return position + 1;
-    const Laid &entry = laid(line, segmentOf(line, position));
+    const Laid &entry = laid(line, windowOf(line, position).start);
     return entry.fromLayout(entry.layout->nextCursorPosition(entry.toLayout(position), mode));
 }
 
@@ -570,10 +561,8 @@ ViewBox::Position ViewBox::previousPosition(Position position, QTextLayout::Curs
     const Position line = store_.lineOf(position);
     if (position == store_.lineStart(line))
         return position - 1;
-    Position segment = segmentOf(line, position);
-    if (segment > 0 && position == segmentBounds(line, segment).first)
-        --segment;
-    const Laid &entry = laid(line, segment);
+    // At a window's start, the window before has the text before.
+    const Laid &entry = laid(line, windowOf(line, position - 1).start);
     return entry.fromLayout(entry.layout->previousCursorPosition(entry.toLayout(position), mode));
 }
 
@@ -600,7 +589,7 @@ bool ViewBox::endOfWord(Position &position) const
     if (position >= end)
         return false;
     // A word ends within a window's reach, also in a line with no space.
-    const Position limit = std::min(end, position + segmentUnits);
+    const Position limit = std::min(end, position + wordReach);
     if (isWordSeparator(store_.at(position))) {
         ++position;
         while (position < limit && isWordSeparator(store_.at(position)))
@@ -627,13 +616,14 @@ ViewBox::Position ViewBox::lineEndOf(Position position) const
 ViewBox::Position ViewBox::endOfVisualLine(Position position) const
 {
     const Row row = rowOf(position);
-    const Laid &entry = laid(row.line, row.segment);
+    const Laid &entry = laid(row.line, row.window);
     const QTextLine line = entry.layout->lineAt(row.row);
     if (line.textLength() == 0)
         return lineEndOf(position);
     Position end = std::min(entry.fromLayout(line.textStart() + line.textLength()), store_.size());
     // A wrapped line ends before the space it broke at.
-    if (row.row < entry.layout->lineCount() - 1 && end > 0 && isSpace(store_.at(end - 1)))
+    if ((row.row < entry.layout->lineCount() - 1 || entry.end < lineEndOf(entry.start)) &&
+        end > 0 && isSpace(store_.at(end - 1)))
         --end;
     return end;
 }
@@ -641,7 +631,7 @@ ViewBox::Position ViewBox::endOfVisualLine(Position position) const
 qreal ViewBox::caretX() const
 {
     const Row row = rowOf(caret_);
-    const Laid &entry = laid(row.line, row.segment);
+    const Laid &entry = laid(row.line, row.window);
     return entry.layout->lineAt(row.row).cursorToX(entry.toLayout(caret_));
 }
 
@@ -691,7 +681,7 @@ bool ViewBox::move(Move move, bool keepAnchor)
         Row row = rowOf(position);
         if (!(move == Move::Up ? previousRow(row) : nextRow(row)))
             return false;
-        const Laid &entry = laid(row.line, row.segment);
+        const Laid &entry = laid(row.line, row.window);
         next = entry.fromLayout(entry.layout->lineAt(row.row).xToCursor(desiredX_));
         keepX = true;
         break;
@@ -725,7 +715,7 @@ ViewBox::Position ViewBox::hitTest(QPointF point) const
             Row below = row;
             if (!nextRow(below)) {
                 // Below the last line: the end of the text.
-                const Laid &entry = laid(row.line, row.segment);
+                const Laid &entry = laid(row.line, row.window);
                 const QTextLine line = entry.layout->lineAt(row.row);
                 return entry.fromLayout(line.textStart() + line.textLength());
             }
@@ -733,7 +723,7 @@ ViewBox::Position ViewBox::hitTest(QPointF point) const
             row = below;
         }
     }
-    const Laid &entry = laid(row.line, row.segment);
+    const Laid &entry = laid(row.line, row.window);
     return entry.fromLayout(entry.layout->lineAt(row.row).xToCursor(point.x()));
 }
 
@@ -765,7 +755,7 @@ QRect ViewBox::positionRect(Position position) const
                 break;
         }
     }
-    const Laid &entry = laid(row.line, row.segment);
+    const Laid &entry = laid(row.line, row.window);
     const QTextLine line = entry.layout->lineAt(row.row);
     int offset = entry.toLayout(position);
     if (position == caret_ && entry.preeditAt >= 0 && offset == entry.preeditAt)
@@ -877,6 +867,7 @@ void ViewBox::changed(const TextStore::Change &change, bool assigned)
     if (!assigned && change.removed == 0 && change.inserted == 0)
         return;
     forgetLayouts();
+    windows_.edited(change);
     // Kept positions follow the text as a text cursor does: into the start of
     // a removed range, past what is inserted where they stand.
     const auto follow = [&change](Position &position) {
@@ -1135,7 +1126,7 @@ void ViewBox::paintEvent(QPaintEvent *)
     Row row = topRow();
     qreal y = 0;
     for (bool first = true;; first = false) {
-        const Laid &entry = laid(row.line, row.segment);
+        const Laid &entry = laid(row.line, row.window);
         const QTextLine line = entry.layout->lineAt(row.row);
         // Only whole lines show: the box paints nothing of a line that would
         // not fit.
@@ -1150,7 +1141,7 @@ void ViewBox::paintEvent(QPaintEvent *)
             const int from = entry.toLayout(std::max(selectionFrom, entry.start));
             // A selected line break paints to the end of the line.
             int to = entry.toLayout(std::min(selectionTo, entry.end));
-            if (selectionTo > entry.end)
+            if (selectionTo > entry.end && entry.end == lineEndOf(entry.start))
                 ++to;
             if (to > from)
                 selections.append({from, to - from, selected});
@@ -1177,7 +1168,7 @@ void ViewBox::paintEvent(QPaintEvent *)
         for (int guard = 0; guard < 64; ++guard) {
             const QTextLine line = textLine(walk);
             if (walk == dropRow) {
-                const Laid &entry = laid(walk.line, walk.segment);
+                const Laid &entry = laid(walk.line, walk.window);
                 entry.layout->drawCursor(&painter, QPointF(0, dropY - line.y()),
                                          entry.toLayout(dropCaret_), 1);
                 break;
@@ -1192,7 +1183,7 @@ void ViewBox::paintEvent(QPaintEvent *)
 void ViewBox::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    forgetLayouts();
+    forgetWrapping();
 }
 
 void ViewBox::changeEvent(QEvent *event)
@@ -1200,7 +1191,7 @@ void ViewBox::changeEvent(QEvent *event)
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange ||
         event->type() == QEvent::StyleChange)
-        forgetLayouts();
+        forgetWrapping();
 }
 
 void ViewBox::keyPressEvent(QKeyEvent *event)
@@ -1435,9 +1426,7 @@ void ViewBox::inputMethodEvent(QInputMethodEvent *event)
         if (attribute.type == QInputMethodEvent::Selection) {
             // In the surrounding text the input method was given: the
             // caret's window of its line (see inputMethodQuery).
-            const Position line = store_.lineOf(caret_);
-            const Position start =
-                segmentBounds(line, segmentOf(line, caret_)).first + attribute.start;
+            const Position start = windowOf(store_.lineOf(caret_), caret_).start + attribute.start;
             anchor_ = std::clamp<Position>(start, 0, store_.size());
             caret_ = std::clamp<Position>(start + attribute.length, 0, store_.size());
         }
@@ -1474,10 +1463,7 @@ QVariant ViewBox::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     // Input methods see the caret's window of its line, as they see a
     // paragraph of a text document.
-    const auto window = [this] {
-        const Position line = store_.lineOf(caret_);
-        return segmentBounds(line, segmentOf(line, caret_));
-    };
+    const auto window = [this] { return windowOf(store_.lineOf(caret_), caret_); };
     const QPoint origin = viewport()->pos();
     switch (query) {
     case Qt::ImEnabled:
@@ -1708,7 +1694,7 @@ void ViewBox::extendWordwise(Position position, qreal x)
     if (!startOfWord(start))
         return;
     const Row startRow = rowOf(start);
-    const Laid &startEntry = laid(startRow.line, startRow.segment);
+    const Laid &startEntry = laid(startRow.line, startRow.window);
     const QTextLine line = startEntry.layout->lineAt(startRow.row);
     const qreal startX = line.cursorToX(startEntry.toLayout(start));
     Position end = start;
@@ -1873,8 +1859,7 @@ std::pair<ViewBox::Position, ViewBox::Position> ViewBox::accessibleBoundaries(Po
         return {start, end};
     }
     case QAccessible::SentenceBoundary: {
-        const Position line = store_.lineOf(offset);
-        const auto [from, to] = segmentBounds(line, segmentOf(line, offset));
+        const auto [from, to] = windowOf(store_.lineOf(offset), offset);
         const QString window = text(from, to);
         QTextBoundaryFinder sentences(QTextBoundaryFinder::Sentence, window);
         const auto within = static_cast<qsizetype>(offset - from);
@@ -1916,7 +1901,7 @@ QRect ViewBox::characterRect(Position offset) const
     }
     if (!below)
         y = -y;
-    const Laid &entry = laid(target.line, target.segment);
+    const Laid &entry = laid(target.line, target.window);
     const QTextLine line = entry.layout->lineAt(target.row);
     const int at = entry.toLayout(offset);
     const qreal x = line.cursorToX(at);

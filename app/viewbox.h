@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ratingview/text/store.h"
+#include "viewboxwindows.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -31,8 +32,9 @@ inline std::u16string_view units(const QString &text)
 // lays out only the lines it shows, so that a list of a million lines opens
 // in the time it takes to adopt it, and a line of many megabytes neither
 // hangs the open nor a keystroke (such a line is laid out in windows of a
-// few thousand units, each wrapped on its own). Lines wrap at word
-// boundaries, else anywhere, at the box's width, and the box behaves to the
+// few thousand units that start where its rows start, see LineWindows).
+// Lines wrap at word boundaries, else anywhere, at the box's width, as a
+// whole line's layout wraps them, and the box behaves to the
 // keyboard, the mouse, the clipboard, input methods and assistive tools as a
 // QPlainTextEdit with tab-changes-focus does. The selection shows only while
 // the box has the focus; the caret blinks only then. Positions are 0-based,
@@ -147,12 +149,13 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    // A visual line: line `line` of the text, its window `segment` (a long
-    // line is laid out in windows), line `row` of that window's layout.
+    // A visual line: line `line` of the text, its window that starts at
+    // `window` (a long line is laid out in windows), line `row` of that
+    // window's layout.
     struct Row
     {
         Position line = 0;
-        Position segment = 0;
+        Position window = 0;
         int row = 0;
         bool operator==(const Row &) const = default;
     };
@@ -161,7 +164,6 @@ private:
     struct Laid
     {
         Position line = 0;
-        Position segment = 0;
         Position start = 0; // where the window starts in the text
         Position end = 0;
         int preeditAt = -1; // window-relative, -1 without preedit
@@ -188,11 +190,14 @@ private:
     };
 
     // Windows of a line.
-    Position segmentCount(Position line) const;
-    std::pair<Position, Position> segmentBounds(Position line, Position segment) const;
-    Position segmentOf(Position line, Position position) const;
-    const Laid &laid(Position line, Position segment) const;
+    LineWindows::Window windowOf(Position line, Position position) const;
+    const Laid &laid(Position line, Position window) const;
+    // Lays `layout` out in rows as the box shows them.
+    void wrap(QTextLayout &layout) const;
+    Position lastRowStart(Position from, Position to) const;
+    // The layouts kept; with forgetWrapping(), also where windows start.
     void forgetLayouts();
+    void forgetWrapping();
 
     // Visual lines.
     Row rowOf(Position position) const;
@@ -253,6 +258,7 @@ private:
     qreal desiredX_ = -1; // the x that Up and Down keep; -1: take the caret's
     Position top_ = 0;    // a position on the visual line at the top
 
+    mutable LineWindows windows_;
     mutable std::vector<Laid> laid_;
     mutable std::uint64_t laidClock_ = 0;
 

@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 #include <functional>
 #include <memory>
@@ -61,6 +62,47 @@ QString sampleText()
                "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
                "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx no spaces until here\n"
                "6 last line");
+}
+
+// A line of `count` words "w0000abcd w0001abcd ...", ten units each with
+// its space.
+QString numberedWords(int count)
+{
+    QString line;
+    line.reserve(count * 10);
+    for (int i = 0; i < count; ++i)
+        line += QStringLiteral("w%1abcd ").arg(i, 4, 10, QLatin1Char('0'));
+    return line;
+}
+
+// A line of words of every length up to thirteen units, Latin and Cyrillic,
+// with hyphens, brackets and numbers, `units` long.
+QString mixedWords(int units)
+{
+    const QString cyr = QString::fromStdU16String(cyrillic);
+    std::mt19937 random(7);
+    QString line;
+    while (line.size() < units) {
+        const int length = 1 + static_cast<int>(random() % 13);
+        switch (random() % 6) {
+        case 0:
+            line += cyr.mid(static_cast<int>(random() % 20), length);
+            break;
+        case 1:
+            line += QStringLiteral("(%1)").arg(QString(length, QLatin1Char('b')));
+            break;
+        case 2:
+            line += QStringLiteral("Petrov-Vodkin");
+            break;
+        case 3:
+            line += QString::number(random() % 100000);
+            break;
+        default:
+            line += QString(length, QLatin1Char('a' + static_cast<char>(random() % 26)));
+        }
+        line += QLatin1Char(' ');
+    }
+    return line;
 }
 
 // The text as a plain text document holds it, one '\n' between blocks.
@@ -780,6 +822,106 @@ private slots:
         }
     }
 
+    // A line longer than a window wraps as the reference wraps it whole:
+    // every row of the reference starts a row of the box, and the unit
+    // before it is on the box's row before.
+    void longLinesWrapAsTheReference_data()
+    {
+        QTest::addColumn<QString>("line");
+        const QString word = QString(700, QLatin1Char('x')); // far wider than the box
+        QString sevens;
+        while (sevens.size() < 30'000)
+            sevens += QString(96, QLatin1Char('7')) + QLatin1Char(' ');
+        QTest::newRow("words of ten units") << numberedWords(3000);
+        QTest::newRow("words of every length") << mixedWords(30'000);
+        QTest::newRow("words wider than the box across windows' edges")
+            << numberedWords(400) + word + QLatin1Char(' ') + numberedWords(380) + word + word +
+                   QLatin1Char(' ') + numberedWords(800);
+        QTest::newRow("no space for 9000 units") << numberedWords(100) +
+                                                        QString(9000, QLatin1Char('y')) +
+                                                        QLatin1Char(' ') + numberedWords(100);
+        QTest::newRow("words each wider than the box") << sevens;
+    }
+
+    void longLinesWrapAsTheReference()
+    {
+        QFETCH(QString, line);
+        makeBoxes();
+        QVERIFY(apply(assign(line + QStringLiteral("\nthe next line"))));
+        const QTextLayout *reference = reference_->document()->firstBlock().layout();
+        QVERIFY(reference->lineCount() > 100);
+        Position previous = 0;
+        for (int i = 0; i < reference->lineCount(); ++i) {
+            const Position start = reference->lineAt(i).textStart();
+            const QString where =
+                QStringLiteral("row %1 of the reference, at %2: ").arg(i).arg(start) +
+                line.mid(start, 20);
+            QVERIFY2(box_->accessibleBoundaries(start, QAccessible::LineBoundary).first == start,
+                     qPrintable(where));
+            if (i > 0)
+                QVERIFY2(box_->accessibleBoundaries(start - 1, QAccessible::LineBoundary).first ==
+                             previous,
+                         qPrintable(where));
+            previous = start;
+        }
+        // And the same found from the end first, in a fresh box.
+        const Position last = reference->lineAt(reference->lineCount() - 1).textStart();
+        makeBoxes();
+        box_->setList(line.toStdU16String());
+        QTest::keyClick(box_, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(box_->firstVisiblePosition(), last);
+    }
+
+    // Find selects each word of a long line in turn, and the box shows it
+    // whole on the row in view, also where the line is cut into windows.
+    void findShowsEachWordOfALongLineWhole()
+    {
+        makeBoxes();
+        box_->fitOneLine();
+        const QString line = numberedWords(1500);
+        box_->setList(line.toStdU16String());
+        for (int i = 0; i < 1500; ++i) {
+            const Position at = i * 10;
+            box_->setSelection(at, 5);
+            const Position top = box_->firstVisiblePosition();
+            const auto [from, to] = box_->accessibleBoundaries(top, QAccessible::LineBoundary);
+            QVERIFY2(from <= at && to >= at + 9,
+                     qPrintable(line.mid(at, 9) + QStringLiteral(" in view as ") +
+                                line.mid(from, to - from)));
+        }
+    }
+
+    // A damaged base can be one line of many megabytes: it opens, scrolls
+    // and takes keys at once, far into the line too.
+    void aLineOfTenMillionUnits()
+    {
+        makeBoxes();
+        box_->fitOneLine();
+        box_->setFocus();
+        rv::ViewBox &box = *box_;
+        std::u16string line(10'000'000, u'7');
+        for (std::size_t i = 100; i < line.size(); i += 97)
+            line[i] = u' ';
+        box.setList(std::move(line));
+        QCOMPARE(box.firstVisiblePosition(), 0);
+        QTest::keyClick(&box, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(box.caretPosition(), 10'000'000);
+        QVERIFY(box.firstVisiblePosition() > 10'000'000 - 4096);
+        QTest::keyClick(&box, Qt::Key_X);
+        QTest::keyClick(&box, Qt::Key_Backspace);
+        QTest::keyClick(&box, Qt::Key_Backspace);
+        QCOMPARE(box.store().size(), 9'999'999);
+        box.setSelection(5'000'000, 6);
+        QVERIFY(box.firstVisiblePosition() <= 5'000'006);
+        QVERIFY(box.firstVisiblePosition() > 5'000'006 - 4096);
+        QTest::keyClick(&box, Qt::Key_Down);
+        QTest::keyClick(&box, Qt::Key_Up);
+        QTest::keyClick(&box, Qt::Key_Home);
+        QVERIFY(box.caretPosition() > 5'000'000 - 4096);
+        QVERIFY(box.caretRect().top() >= 0);
+        box.viewport()->grab();
+    }
+
     // The box as the window has it: one line of its font inside its frame.
     void oneWholeLineShowsAndNothingOfTheNext()
     {
@@ -1003,6 +1145,46 @@ std::vector<Script> ViewBoxTest::scripts()
         {"drop of text from elsewhere",
          sample,
          {drop({100, 12}, QStringLiteral("dropped\ntext")), key(Qt::Key_Z, Qt::ControlModifier)}},
+        {"a line of words longer than a window, across its windows' edges",
+         numberedWords(3000) + QStringLiteral("\nnext line"),
+         {select(4090, 5),
+          key(Qt::Key_Up),
+          key(Qt::Key_Up),
+          key(Qt::Key_Down),
+          key(Qt::Key_End),
+          key(Qt::Key_Home),
+          key(Qt::Key_Down),
+          key(Qt::Key_Down),
+          key(Qt::Key_PageDown),
+          key(Qt::Key_PageUp),
+          key(Qt::Key_PageUp),
+          key(Qt::Key_Right, Qt::ControlModifier),
+          key(Qt::Key_Left, Qt::ControlModifier),
+          key(Qt::Key_Down, Qt::ShiftModifier),
+          key(Qt::Key_Down, Qt::ShiftModifier),
+          click({300, 12}),
+          click({100, 12}, Qt::ShiftModifier),
+          doubleClick({200, 12}),
+          select(8170, 40),
+          key(Qt::Key_Up),
+          type(QStringLiteral("xyz ")),
+          key(Qt::Key_Down),
+          key(Qt::Key_Up),
+          key(Qt::Key_Backspace),
+          key(Qt::Key_Backspace),
+          select(3900, 0),
+          key(Qt::Key_Return),
+          key(Qt::Key_Down),
+          key(Qt::Key_Z, Qt::ControlModifier),
+          select(20000, 9),
+          key(Qt::Key_Home),
+          key(Qt::Key_End),
+          key(Qt::Key_End, Qt::ControlModifier),
+          key(Qt::Key_Up),
+          key(Qt::Key_Up),
+          key(Qt::Key_PageUp),
+          wheel(3),
+          wheel(-1)}},
         {"Tab moves the focus, it never types",
          QStringLiteral("ab"),
          {key(Qt::Key_Tab), key(Qt::Key_Backtab)}},
@@ -1055,34 +1237,6 @@ std::vector<ViewBoxTest::Departure> ViewBoxTest::departures()
              QVERIFY(first < second);
              QCOMPARE(box.store().lineOf(first), box.store().lineOf(second));
              QCOMPARE(box.caretPosition(), first);
-         }},
-        {"a line of ten million units",
-         "the reference lays a line out whole, seconds for a damaged base with no line break; the "
-         "box lays out windows of 4096 units, each wrapped on its own, so a window's edge is a "
-         "wrap point of its own",
-         [](ViewBoxTest &test) {
-             rv::ViewBox &box = *test.box_;
-             std::u16string line(10'000'000, u'7');
-             for (std::size_t i = 100; i < line.size(); i += 97)
-                 line[i] = u' ';
-             box.setList(std::move(line));
-             QCOMPARE(box.firstVisiblePosition(), 0);
-             QTest::keyClick(&box, Qt::Key_End, Qt::ControlModifier);
-             QCOMPARE(box.caretPosition(), 10'000'000);
-             QVERIFY(box.firstVisiblePosition() > 10'000'000 - 4096);
-             QTest::keyClick(&box, Qt::Key_X);
-             QTest::keyClick(&box, Qt::Key_Backspace);
-             QTest::keyClick(&box, Qt::Key_Backspace);
-             QCOMPARE(box.store().size(), 9'999'999);
-             box.setSelection(5'000'000, 6);
-             QVERIFY(box.firstVisiblePosition() <= 5'000'006);
-             QVERIFY(box.firstVisiblePosition() > 5'000'006 - 4096);
-             QTest::keyClick(&box, Qt::Key_Down);
-             QTest::keyClick(&box, Qt::Key_Up);
-             QTest::keyClick(&box, Qt::Key_Home);
-             QVERIFY(box.caretPosition() > 5'000'000 - 4096);
-             QVERIFY(box.caretRect().top() >= 0);
-             box.viewport()->grab();
          }},
         {"an edit that shortens the text",
          "the reference can keep its top at a line that is gone and show nothing until it "
