@@ -2,6 +2,7 @@
 
 #include "memoryroom.h"
 #include "report.h"
+#include "searchbox.h"
 #include "windowframe.h"
 
 #include "ratingview/base/reader.h"
@@ -172,7 +173,7 @@ void Form3::createControls()
 
     all = new ViewBox(this);
     all->setObjectName(QStringLiteral("all"));
-    ts = new QLineEdit(this);
+    ts = new SearchBox(this);
     ts->setObjectName(QStringLiteral("ts"));
     ts->setMaxLength(std::numeric_limits<int>::max()); // no limit of its own
 

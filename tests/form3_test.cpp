@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -64,16 +65,25 @@ private:
     QTimer timer_;
 };
 
-// The highlight colour the box paints a selection with while it has the focus.
-int highlightedPixels(QAbstractScrollArea *box)
+// The pixels of `widget` in a highlight colour, that of an active window or
+// of an inactive one: a selection shown.
+int highlightedPixels(QWidget *widget)
 {
-    const QColor highlight = box->palette().color(QPalette::Active, QPalette::Highlight);
-    const QImage image = box->viewport()->grab().toImage();
+    const QColor active = widget->palette().color(QPalette::Active, QPalette::Highlight);
+    const QColor inactive = widget->palette().color(QPalette::Inactive, QPalette::Highlight);
+    const QImage image = widget->grab().toImage();
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += image.pixelColor(x, y) == highlight;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            count += pixel == active || pixel == inactive;
+        }
     return count;
+}
+
+int highlightedPixels(QAbstractScrollArea *box)
+{
+    return highlightedPixels(box->viewport());
 }
 
 // What the viewing box shows selected, the line its caret is on and the line
@@ -503,6 +513,63 @@ private slots:
         QVERIFY(form.all->hasSelection()); // hidden, not lost
         form.all->setFocus();
         QVERIFY(highlightedPixels(form.all) > 0);
+    }
+
+    // The search box keeps its selection and caret while the focus is away,
+    // hidden, however the focus leaves and comes back.
+    void searchBoxKeepsItsSelection_data()
+    {
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("away");
+        QTest::newRow("Tab away, Shift+Tab back") << 6 << 9 << QStringLiteral("tab");
+        QTest::newRow("selected backwards") << 9 << 6 << QStringLiteral("tab");
+        QTest::newRow("Shift+Tab away, Tab back") << 6 << 9 << QStringLiteral("backtab");
+        QTest::newRow("a caret alone") << 3 << 3 << QStringLiteral("tab");
+        QTest::newRow("another window active") << 6 << 9 << QStringLiteral("window");
+        QTest::newRow("the box clicked, then Tab") << 0 << 5 << QStringLiteral("click");
+    }
+
+    void searchBoxKeepsItsSelection()
+    {
+        QFETCH(int, anchor);
+        QFETCH(int, caret);
+        QFETCH(QString, away);
+        rv::Form3 &form = *form_;
+        searchFor(QStringLiteral("Novak Eva"));
+        form.ts->setFocus();
+        form.ts->setSelection(anchor, caret - anchor);
+        const QString selected = form.ts->selectedText();
+        QCOMPARE(highlightedPixels(form.ts) > 0, anchor != caret);
+
+        QWidget other;
+        if (away == QStringLiteral("tab")) {
+            QTest::keyClick(form.ts, Qt::Key_Tab);
+        } else if (away == QStringLiteral("backtab")) {
+            QTest::keyClick(form.ts, Qt::Key_Backtab, Qt::ShiftModifier);
+        } else if (away == QStringLiteral("window")) {
+            other.show();
+            QApplication::setActiveWindow(&other);
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+        } else {
+            QTest::mouseClick(form.all->viewport(), Qt::LeftButton);
+        }
+        QVERIFY(QApplication::focusWidget() != form.ts || !form.isActiveWindow());
+        QCOMPARE(highlightedPixels(form.ts), 0);
+
+        if (away == QStringLiteral("tab")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        } else if (away == QStringLiteral("window")) {
+            QApplication::setActiveWindow(form_.get());
+            QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QVERIFY(form.ts->hasFocus());
+        QCOMPARE(form.ts->selectedText(), selected);
+        QCOMPARE(form.ts->selectionStart(), anchor == caret ? -1 : std::min(anchor, caret));
+        QCOMPARE(form.ts->cursorPosition(), caret);
+        QCOMPARE(highlightedPixels(form.ts) > 0, anchor != caret);
     }
 
     // Find next.
