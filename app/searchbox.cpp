@@ -37,7 +37,7 @@ void SearchBox::focusOutEvent(QFocusEvent *event)
         return;
     }
     caret_ = cursorPosition();
-    anchor_ = !hasSelectedText() ? caret_
+    anchor_ = !hasSelectedText()           ? caret_
               : selectionStart() == caret_ ? selectionEnd()
                                            : selectionStart();
     QLineEdit::focusOutEvent(event);

@@ -1777,7 +1777,13 @@ void ViewBox::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu *menu = createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    // From the keyboard the menu comes at the caret; a caret scrolled out of
+    // view would put it away from the box, so it opens at the box's middle.
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard &&
+        !viewport()->rect().contains(viewport()->mapFromGlobal(at)))
+        at = viewport()->mapToGlobal(viewport()->rect().center());
+    menu->popup(at);
 }
 
 void ViewBox::dragEnterEvent(QDragEnterEvent *event)

@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -920,6 +921,44 @@ private slots:
         QVERIFY(box.caretPosition() > 5'000'000 - 4096);
         QVERIFY(box.caretRect().top() >= 0);
         box.viewport()->grab();
+    }
+
+    // The Menu key opens the menu at the caret while the caret is in view,
+    // and inside the box while it is not (after Ctrl+A it is at the end).
+    void menuKeyOpensTheMenuInTheBox_data()
+    {
+        QTest::addColumn<bool>("selectAll");
+        QTest::newRow("caret in view") << false;
+        QTest::newRow("after Ctrl+A") << true;
+    }
+
+    void menuKeyOpensTheMenuInTheBox()
+    {
+        QFETCH(bool, selectAll);
+        makeBoxes();
+        QVERIFY(apply(assign(sampleText())));
+        box_->setFocus();
+        box_->setSelection(3, 0);
+        if (selectAll)
+            QTest::keyClick(box_, Qt::Key_A, Qt::ControlModifier);
+        // What the window sends its focus widget for the Menu key.
+        const QPoint caret = box_->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, caret, box_->mapToGlobal(caret));
+        QApplication::sendEvent(box_, &event);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        const auto close = qScopeGuard([menu] { menu->close(); });
+        const QRect view(box_->viewport()->mapToGlobal(QPoint()), box_->viewport()->size());
+        QVERIFY2(view.contains(menu->pos()),
+                 qPrintable(QStringLiteral("menu at %1,%2, box at %3,%4 %5x%6")
+                                .arg(menu->pos().x())
+                                .arg(menu->pos().y())
+                                .arg(view.x())
+                                .arg(view.y())
+                                .arg(view.width())
+                                .arg(view.height())));
+        if (!selectAll)
+            QCOMPARE(menu->pos(), box_->mapToGlobal(caret));
     }
 
     // The box as the window has it: one line of its font inside its frame.
