@@ -16,10 +16,13 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTranslator>
 #include <QWindow>
 
 #include <algorithm>
@@ -137,6 +140,15 @@ void setUpApplication()
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Times New Roman"),
                               QStringLiteral("Liberation Serif"));
+    // Qt's own texts (the text boxes' menus, the message boxes' buttons) in
+    // the user's language where Qt's translations for it are installed; the
+    // window's own texts are not translated.
+    auto *translations = new QTranslator(qApp);
+    if (translations->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translations);
+    else
+        delete translations; // none for this language: Qt's English stands
 }
 
 Form3::Form3(QWidget *parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint)

@@ -18,8 +18,9 @@ class QString;
 namespace rv {
 
 // Sets what the program's window relies on in the application: its display
-// name "Rating list", which titles the message boxes, and the fonts that
-// stand in for the window's Windows fonts. Call once, after QApplication.
+// name "Rating list", which titles the message boxes, the fonts that stand
+// in for the window's Windows fonts, and Qt's translations for the user's
+// language. Call once, after QApplication.
 void setUpApplication();
 
 // The program's one window: column captions over the one-line viewing box

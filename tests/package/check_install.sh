@@ -3,7 +3,7 @@
 # program, its menu entry, its icons, its manual page, its AppStream metadata
 # and its copyright and changelogs, where a desktop and Debian's tools look for
 # them; that the package passes lintian, depends on the Qt and font packages
-# the program needs, and that its program is hardened as Debian's builds are.
+# the program needs and recommends Qt's translations, and that its program is hardened as Debian's builds are.
 #   check_install.sh BUILD_DIR [--hardened]
 # --hardened: the build was made with the hardening flags (RATINGVIEW_HARDENING
 # in an optimised build), so the program must show them.
@@ -148,6 +148,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for package in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins fonts-liberation2; do
     grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "the package does not depend on $package: $depends"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[[ "$recommends" == *qt6-translations-l10n* ]] ||
+    fail "the package does not recommend Qt's translations: $recommends"
 # The program uses Qt's public API only, so any Qt 6 of the same series runs it.
 if grep -q 'qt6-base-abi' <<<"$depends"; then
     fail "the package is tied to one build of Qt: $depends"
