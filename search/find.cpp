@@ -1,5 +1,7 @@
+// The find-next step over one text, and over a text fed piece by piece.
 #include "ratingview/search/find.h"
 
+#include "codes.h"
 #include "ratingview/search/units.h"
 
 #include <algorithm>
@@ -8,8 +10,10 @@ namespace rv {
 
 namespace {
 
-// Pieces are gathered to this many units before a scan, so that feeding many
-// short lines costs one search call per block of text, not one per line.
+// Pieces are gathered to this many units (or the needle's length, if that is
+// more) before a scan, so that feeding many short lines costs one search call
+// per block of text, not one per line, and keeping the last needle - 1 units
+// of each block costs no more than the block itself.
 constexpr std::size_t scanBlock = std::size_t{1} << 14;
 
 } // namespace
@@ -45,13 +49,14 @@ std::u16string foldLineBreaks(std::u16string_view needle)
 }
 
 NextScanner::NextScanner(std::u16string_view needle, std::int64_t start, std::int64_t firstPosition)
-    : needle_(needle), start_(std::max<std::int64_t>(start, 1)),
+    : needle_(needle), coded_(toCodes(needle, codes_)), block_(std::max(scanBlock, needle.size())),
+      start_(std::max<std::int64_t>(start, 1)),
       bufferPosition_(std::max<std::int64_t>(firstPosition, 1))
 {
     buffer_.reserve(scanBlock + needle_.size());
 }
 
-std::int64_t NextScanner::feed(std::u16string_view piece)
+std::int64_t NextScanner::feed(TextRun piece)
 {
     if (match_)
         return match_;
@@ -62,20 +67,21 @@ std::int64_t NextScanner::feed(std::u16string_view piece)
         bufferPosition_ = end + size;
         return 0;
     }
-    // Short pieces (the lines of a list) are gathered and searched together.
-    if (piece.size() < std::max(scanBlock, needle_.size())) {
-        buffer_.append(piece);
-        return buffer_.size() < scanBlock + needle_.size() ? 0 : scanGathered();
+    const std::size_t reach = needle_.empty() ? 0 : needle_.size() - 1;
+    // Short pieces (the lines of a list) are gathered and searched together,
+    // once a block has come in beyond what the last scan kept.
+    if (piece.size() < block_) {
+        gather(piece);
+        return buffer_.size() < block_ + reach ? 0 : scanGathered();
     }
     // A long piece is searched where it lies. First a match that begins in
     // what was gathered: it ends within the piece's first needle - 1 units.
-    const std::size_t reach = std::min(piece.size(), needle_.empty() ? 0 : needle_.size() - 1);
-    buffer_.append(piece.substr(0, reach));
-    const std::size_t gathered = buffer_.size() - reach;
+    gather(piece.part(0, reach));
+    const std::size_t gathered = buffer_.size() - std::min(piece.size(), reach);
     const std::int64_t early = findNext(buffer_, needle_, start_ - bufferPosition_ + 1);
     if (early && static_cast<std::size_t>(early) <= gathered)
         return match_ = bufferPosition_ + early - 1;
-    const std::int64_t local = findNext(piece, needle_, start_ - end + 1);
+    const std::int64_t local = findInPiece(piece, start_ - end + 1);
     if (local)
         return match_ = end + local - 1;
     keepTail(piece, end);
@@ -99,12 +105,38 @@ std::int64_t NextScanner::scanGathered()
     return 0;
 }
 
+// findNext() within one piece: codes are searched as codes, half the bytes
+// of their UTF-16, by the needle's codes; a needle with a character the code
+// page lacks cannot lie wholly within them.
+std::int64_t NextScanner::findInPiece(TextRun piece, std::int64_t start) const noexcept
+{
+    if (!piece.isCodes())
+        return findNext(piece.units(), needle_, start);
+    start = std::max<std::int64_t>(start, 1);
+    const auto from = static_cast<std::size_t>(start - 1);
+    if (from >= piece.size() || !coded_)
+        return 0;
+    if (needle_.empty())
+        return start;
+    const std::size_t at = findCodes(piece.codes(), codes_, from);
+    return at == std::u16string_view::npos ? 0 : static_cast<std::int64_t>(at) + 1;
+}
+
+void NextScanner::gather(TextRun piece)
+{
+    if (piece.isCodes())
+        appendUnits(buffer_, piece.codes());
+    else
+        buffer_.append(piece.units());
+}
+
 // Keeps the last needle - 1 units of `piece`, which begins at `position`: only
 // they can still begin a match once more text arrives.
-void NextScanner::keepTail(std::u16string_view piece, std::int64_t position)
+void NextScanner::keepTail(TextRun piece, std::int64_t position)
 {
     const std::size_t keep = std::min(piece.size(), needle_.empty() ? 0 : needle_.size() - 1);
-    buffer_.assign(piece.substr(piece.size() - keep));
+    buffer_.clear();
+    gather(piece.part(piece.size() - keep));
     bufferPosition_ = position + static_cast<std::int64_t>(piece.size() - keep);
 }
 

@@ -1,3 +1,5 @@
+// The find-next step over a long text in runs, its spans searched on several
+// threads at once.
 #include "ratingview/search/find.h"
 
 #include <algorithm>
@@ -14,8 +16,9 @@ namespace {
 // More threads than this gain nothing: a few cores already read memory as
 // fast as it goes.
 constexpr unsigned maxSpans = 8;
-// A span's runs are scanned this many units at a time, so that a span learns
-// soon that an earlier one has already found a match.
+// A span's runs are scanned this many units at a time (or the needle's
+// length, so that each slice is still searched where it lies), so that a
+// span learns soon that an earlier one has already found a match.
 constexpr std::size_t sliceUnits = std::size_t{1} << 20;
 
 unsigned spanCount(std::int64_t units, std::int64_t spanUnits)
@@ -25,19 +28,20 @@ unsigned spanCount(std::int64_t units, std::int64_t spanUnits)
     return static_cast<unsigned>(std::clamp<std::uint64_t>(wanted, 1, std::min(cores, maxSpans)));
 }
 
-// Searches the 1-based positions [first, last] as match starts, reading up
-// to needle - 1 units beyond `last` so that a match that begins there is
-// whole. Stops early once `best` holds a match before `first`.
-std::int64_t searchSpan(std::int64_t size, std::u16string_view needle, std::int64_t first,
-                        std::int64_t last, const RunReader &read,
-                        const std::atomic<std::int64_t> &best)
+// Searches the 1-based positions [first, last] as match starts, reading
+// needle - 1 units beyond `last` so that a match that begins there is whole
+// (callers keep last + needle - 1 within the text). Stops early once `best`
+// holds a match before `first`.
+std::int64_t searchSpan(std::u16string_view needle, std::int64_t first, std::int64_t last,
+                        const TextRunReader &read, const std::atomic<std::int64_t> &best)
 {
-    const auto reach = static_cast<std::int64_t>(needle.empty() ? 0 : needle.size() - 1);
+    const auto reach = static_cast<std::int64_t>(needle.size() - 1);
+    const std::size_t slice = std::max(sliceUnits, needle.size());
     NextScanner scanner(needle, first, first);
     std::int64_t found = 0;
-    read(first - 1, std::min(size, last + reach), [&](std::u16string_view run) {
-        for (std::size_t at = 0; at < run.size(); at += sliceUnits) {
-            found = scanner.feed(run.substr(at, sliceUnits));
+    read(first - 1, last + reach, [&](TextRun run) {
+        for (std::size_t at = 0; at < run.size(); at += slice) {
+            found = scanner.feed(run.part(at, slice));
             const std::int64_t earlier = best.load(std::memory_order_relaxed);
             if (found != 0 || (earlier != 0 && earlier < first))
                 return true;
@@ -51,26 +55,36 @@ std::int64_t searchSpan(std::int64_t size, std::u16string_view needle, std::int6
 
 } // namespace
 
-std::int64_t findNextInRuns(std::int64_t size, std::u16string_view needle, std::int64_t start,
-                            const RunReader &read, std::int64_t spanUnits)
+std::int64_t findNextInTextRuns(std::int64_t size, std::u16string_view needle, std::int64_t start,
+                                const TextRunReader &read, std::int64_t spanUnits)
 {
     start = std::max<std::int64_t>(start, 1);
-    spanUnits = std::max<std::int64_t>(spanUnits, 1);
     if (start > size)
+        return 0;
+    if (needle.empty())
+        return start; // found where it starts, within the text
+    const auto length = static_cast<std::int64_t>(needle.size());
+    if (length > size)
+        return 0;
+    // The last position a match may begin at; a span at least the needle
+    // long reads no more than its own length again past its end.
+    const std::int64_t lastStart = size - length + 1;
+    spanUnits = std::max({spanUnits, length, std::int64_t{1}});
+    if (start > lastStart)
         return 0;
     // The next match is most often near: the first span is searched here,
     // before any thread is started.
     std::atomic<std::int64_t> best{0};
-    const std::int64_t near = std::min(size, start + spanUnits - 1);
-    if (const std::int64_t match = searchSpan(size, needle, start, near, read, best))
+    const std::int64_t near = std::min(lastStart, start + spanUnits - 1);
+    if (const std::int64_t match = searchSpan(needle, start, near, read, best))
         return match;
     start = near + 1;
-    if (start > size)
+    if (start > lastStart)
         return 0;
-    const std::int64_t rest = size - start + 1;
+    const std::int64_t rest = lastStart - start + 1;
     const unsigned spans = spanCount(rest, spanUnits);
     if (spans == 1)
-        return searchSpan(size, needle, start, size, read, best);
+        return searchSpan(needle, start, lastStart, read, best);
 
     std::vector<std::int64_t> found(spans, 0);
     std::vector<std::exception_ptr> failed(spans);
@@ -79,8 +93,8 @@ std::int64_t findNextInRuns(std::int64_t size, std::u16string_view needle, std::
     };
     const auto run = [&](unsigned span) {
         try {
-            const std::int64_t last = span + 1 == spans ? size : spanFirst(span + 1) - 1;
-            found[span] = searchSpan(size, needle, spanFirst(span), last, read, best);
+            const std::int64_t last = span + 1 == spans ? lastStart : spanFirst(span + 1) - 1;
+            found[span] = searchSpan(needle, spanFirst(span), last, read, best);
             std::int64_t earlier = best.load();
             // Keep the earliest match any span found.
             while (found[span] && (earlier == 0 || found[span] < earlier) &&
@@ -113,6 +127,17 @@ std::int64_t findNextInRuns(std::int64_t size, std::u16string_view needle, std::
         if (match)
             return match;
     return 0;
+}
+
+std::int64_t findNextInRuns(std::int64_t size, std::u16string_view needle, std::int64_t start,
+                            const RunReader &read, std::int64_t spanUnits)
+{
+    return findNextInTextRuns(
+        size, needle, start,
+        [&read](std::int64_t from, std::int64_t to, const std::function<bool(TextRun)> &take) {
+            read(from, to, [&take](std::u16string_view run) { return take(run); });
+        },
+        spanUnits);
 }
 
 } // namespace rv

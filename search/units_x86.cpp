@@ -1,10 +1,9 @@
+// The SSE2 filter, which every x86-64 has, and the question whether the
+// processor has AVX2 for the wider one.
 #include "units_x86.h"
 
-#include "ratingview/search/units.h"
-#include "units_avx2.h"
+#include "steps.h"
 
-#include <bit>
-#include <cstring>
 #include <emmintrin.h>
 
 namespace rv {
@@ -13,42 +12,32 @@ namespace {
 
 const bool processorHasAvx2 = __builtin_cpu_supports("avx2");
 
-// The SSE2 steps from `at` on, then the scalar scan of the last few positions.
-// Eight candidate positions a step: a position can begin a match only where
-// the needle's first unit and its last unit both stand at the right distance,
-// and two compares of sixteen bytes test that for eight positions at once.
-// Real text rarely passes both, so the loop runs at memory speed and the full
-// comparison runs only on the few candidates left.
-std::size_t scanFrom(std::u16string_view text, std::u16string_view needle, std::size_t at) noexcept
+template <typename Unit>
+struct Sse2Lanes
 {
-    const std::size_t size = text.size();
-    const std::size_t length = needle.size();
-    const char16_t *units = text.data();
-    const char16_t *rest = needle.data() + 1;
-    const std::size_t restBytes = (length - 1) * sizeof(char16_t);
-    const __m128i first = _mm_set1_epi16(static_cast<short>(needle.front()));
-    const __m128i last = _mm_set1_epi16(static_cast<short>(needle.back()));
-    for (; at + length - 1 + 8 <= size; at += 8) {
-        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + at));
-        const __m128i tails =
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + at + length - 1));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpeq_epi16(heads, first), _mm_cmpeq_epi16(tails, last))));
-        while (mask) {
-            const std::size_t candidate = at + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
-            if (std::memcmp(units + candidate + 1, rest, restBytes) == 0)
-                return candidate;
-            mask &= mask - 1; // each lane sets two bits
-            mask &= mask - 1;
-        }
+    using Vector = __m128i;
+    static constexpr std::size_t bytes = 16;
+    static Vector splat(Unit unit) noexcept
+    {
+        if constexpr (sizeof(Unit) == 2)
+            return _mm_set1_epi16(static_cast<short>(unit));
+        else
+            return _mm_set1_epi8(static_cast<char>(unit));
     }
-    return findUnitsScalar(text, needle, at);
-}
-
-bool outOfReach(std::u16string_view text, std::u16string_view needle, std::size_t from) noexcept
-{
-    return needle.size() > text.size() || from > text.size() - needle.size();
-}
+    static Vector load(const Unit *units) noexcept
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(units));
+    }
+    static unsigned pass(Vector heads, Vector first, Vector seconds, Vector second) noexcept
+    {
+        if constexpr (sizeof(Unit) == 2)
+            return static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi16(heads, first), _mm_cmpeq_epi16(seconds, second))));
+        else
+            return static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(seconds, second))));
+    }
+};
 
 } // namespace
 
@@ -57,26 +46,20 @@ bool haveAvx2() noexcept
     return processorHasAvx2;
 }
 
-std::size_t findUnitsSse2(std::u16string_view text, std::u16string_view needle,
-                          std::size_t from) noexcept
+std::size_t stepsSse2(const char16_t *units, std::size_t until, const char16_t *needle,
+                      std::size_t length, std::size_t offset, std::size_t from,
+                      std::size_t *stoppedAt, bool *gaveUp) noexcept
 {
-    if (outOfReach(text, needle, from))
-        return std::u16string_view::npos;
-    return scanFrom(text, needle, from);
+    return vectorSteps<Sse2Lanes<char16_t>>(units, until, needle, length, offset, from, stoppedAt,
+                                            gaveUp);
 }
 
-// Sixteen positions a step while they last, then eight.
-std::size_t findUnitsAvx2(std::u16string_view text, std::u16string_view needle,
-                          std::size_t from) noexcept
+std::size_t stepsSse2(const unsigned char *units, std::size_t until, const unsigned char *needle,
+                      std::size_t length, std::size_t offset, std::size_t from,
+                      std::size_t *stoppedAt, bool *gaveUp) noexcept
 {
-    if (outOfReach(text, needle, from))
-        return std::u16string_view::npos;
-    std::size_t at = from;
-    const std::size_t found =
-        stepsAvx2(text.data(), text.size(), needle.data(), needle.size(), from, &at);
-    if (found != text.size())
-        return found;
-    return scanFrom(text, needle, at);
+    return vectorSteps<Sse2Lanes<unsigned char>>(units, until, needle, length, offset, from,
+                                                 stoppedAt, gaveUp);
 }
 
 } // namespace rv

@@ -1,19 +1,26 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
 
 namespace rv {
 
 // Whether the processor has AVX2, asked once.
 bool haveAvx2() noexcept;
 
-// The x86 scans, as findUnits() (see units.h): eight positions a step with
-// SSE2, which every x86-64 has, or sixteen with AVX2 first, which only the
-// processors of haveAvx2() may run.
-std::size_t findUnitsSse2(std::u16string_view text, std::u16string_view needle,
-                          std::size_t from) noexcept;
-std::size_t findUnitsAvx2(std::u16string_view text, std::u16string_view needle,
-                          std::size_t from) noexcept;
+// The x86 filters, of filter::stepsScalar()'s contract: SSE2, which every
+// x86-64 has, eight UTF-16 positions or sixteen code positions a step.
+std::size_t stepsSse2(const char16_t *units, std::size_t until, const char16_t *needle,
+                      std::size_t length, std::size_t offset, std::size_t from,
+                      std::size_t *stoppedAt, bool *gaveUp) noexcept;
+std::size_t stepsSse2(const unsigned char *units, std::size_t until, const unsigned char *needle,
+                      std::size_t length, std::size_t offset, std::size_t from,
+                      std::size_t *stoppedAt, bool *gaveUp) noexcept;
+
+// How many units of a candidate match the needle, from its second on: the
+// first index from 1 where `text` and `needle` differ, or `length`. Built
+// without the wider instructions, for every filter to call.
+std::size_t sameUnits(const char16_t *needle, const char16_t *text, std::size_t length) noexcept;
+std::size_t sameUnits(const unsigned char *needle, const unsigned char *text,
+                      std::size_t length) noexcept;
 
 } // namespace rv

@@ -1,21 +1,27 @@
 #include "ratingview/search/find.h"
+#include "ratingview/search/runs.h"
 #include "ratingview/search/units.h"
 
 #include "support/casename.h"
+#include "support/textruns.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <utility>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
 
+using rv::fixture::codesOf;
+using rv::fixture::MixedRuns;
 using rv::fixture::PrintTo;
 
 // Feeds the pieces in order until the scanner knows its match, then says the
@@ -238,6 +244,161 @@ TEST(FindNextInRuns, AgreesWithFindNextOnLongTexts)
     }
 }
 
+// The find tables over runs that alternate codes and UTF-16 units, every
+// run and span size: a match spans runs of both kinds.
+TEST_P(FindNext, InRunsOfCodesAndUnits)
+{
+    const FindCase &c = GetParam();
+    const auto size = static_cast<std::int64_t>(c.text.size());
+    const std::u16string needle = rv::foldLineBreaks(c.needle);
+    for (std::size_t run = 1; run <= 3; ++run) {
+        const MixedRuns runs(c.text, {run});
+        for (std::int64_t span = 1; span <= 4; ++span)
+            EXPECT_EQ(rv::findNextInTextRuns(size, needle, c.start, runs.reader(), span),
+                      c.expected)
+                << "runs of " << run << ", spans of " << span;
+    }
+}
+
+// `part` `times` times over.
+std::u16string repeated(std::u16string_view part, std::size_t times)
+{
+    std::u16string text;
+    text.reserve(part.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        text += part;
+    return text;
+}
+
+// The Fibonacci word of about `size` units, the classic text that repeats
+// itself at every scale.
+std::u16string fibonacci(std::size_t size)
+{
+    std::u16string shorter = u"a";
+    std::u16string longer = u"ab";
+    while (longer.size() < size)
+        shorter = std::exchange(longer, longer + shorter);
+    return longer.substr(0, size);
+}
+
+// Texts and needles that make a plain scan compare the whole needle at
+// nearly every position: one letter over and over, needles of that letter
+// with one other, periodic ones, needles as long as the text. Each is held to
+// the plain scan from several starts.
+struct WorstCase
+{
+    const char *name;
+    std::u16string text;
+    std::u16string needle;
+};
+
+const WorstCase worstCases[] = {
+    {"one letter, a needle ending in another", repeated(u"a", 30'000),
+     repeated(u"a", 3'000) + u"b"},
+    {"one letter, a needle starting with another", repeated(u"a", 30'000),
+     u"b" + repeated(u"a", 3'000)},
+    {"one letter, another in the needle's middle", repeated(u"a", 30'000),
+     repeated(u"a", 1'500) + u"b" + repeated(u"a", 1'500)},
+    {"one letter, a needle of it found at the start", repeated(u"a", 30'000),
+     repeated(u"a", 3'000)},
+    {"one letter, then the other at the end", repeated(u"a", 30'000) + u"b",
+     repeated(u"a", 3'000) + u"b"},
+    {"one Cyrillic letter, the needle with a Latin one", repeated(u"\u0436", 30'000),
+     repeated(u"\u0436", 2'000) + u"z" + repeated(u"\u0436", 9)},
+    {"a period of two, the needle breaking it at its end", repeated(u"ab", 15'000),
+     repeated(u"ab", 1'500) + u"a"},
+    {"a period of two, the needle breaking it in its middle", repeated(u"ab", 15'000),
+     repeated(u"ab", 700) + u"aa" + repeated(u"ab", 700)},
+    {"a period of two, found after the break",
+     repeated(u"ab", 10'000) + u"b" + repeated(u"ab", 2'000), u"bb" + repeated(u"ab", 1'000)},
+    {"near-misses a period of the needle apart", repeated(repeated(u"a", 99) + u"b", 300),
+     repeated(u"a", 100)},
+    {"the needle's own period, one unit off", repeated(u"aab", 10'000),
+     repeated(u"aab", 1'000) + u"aaa"},
+    {"the Fibonacci word, a long prefix changed at its end", fibonacci(30'000),
+     fibonacci(4'000).substr(0, 3'999) + u"c"},
+    {"the Fibonacci word, a long piece of it found", fibonacci(30'000),
+     fibonacci(30'000).substr(12'345, 3'000)},
+    {"the needle as long as the text, its last unit differs", repeated(u"a", 20'000),
+     repeated(u"a", 19'999) + u"b"},
+    {"the needle as long as the text, its first unit differs", repeated(u"a", 20'000),
+     u"b" + repeated(u"a", 19'999)},
+    {"the needle as long as the text, the same", repeated(u"ab", 10'000), repeated(u"ab", 10'000)},
+    {"the needle one unit longer than the text", repeated(u"a", 20'000), repeated(u"a", 20'001)},
+    // Longer than the filter's stretch for the two-way search, with short
+    // needles, so that the filter gives up, the two-way search takes a
+    // stretch and the filter comes back, more than once.
+    {"a long repetitive text, then real text with the match",
+     repeated(u"a", 300'000) + u" 1 Ivanov, Ivan 2500" + repeated(u"a", 100'000), u"a Ivan"},
+    {"a long repetitive text, short needle that never matches", repeated(u"aaab", 100'000),
+     repeated(u"a", 20) + u"b"},
+    {"repetitive stretches between real text", repeated(repeated(u"a", 70'000) + u"xyz", 6),
+     repeated(u"a", 40) + u"xy" + u"za"},
+};
+
+class WorstCases : public testing::TestWithParam<WorstCase>
+{
+};
+
+// The starts each row is searched from: the start, a few within, near the
+// end, and past it.
+std::vector<std::int64_t> startsWithin(std::size_t size)
+{
+    const auto n = static_cast<std::int64_t>(size);
+    return {1, 2, n / 3, n / 2 + 1, n - 1, n, n + 1};
+}
+
+TEST_P(WorstCases, EveryScanGivesThePlainScansPositions)
+{
+    const WorstCase &c = GetParam();
+    for (const std::int64_t start : startsWithin(c.text.size())) {
+        const auto from = static_cast<std::size_t>(std::max<std::int64_t>(start - 1, 0));
+        const std::size_t expected = std::u16string_view(c.text).find(c.needle, from);
+        for (const rv::UnitScan scan : rv::unitScans())
+            EXPECT_EQ(rv::findUnitsBy(scan, c.text, c.needle, from), expected)
+                << "scan " << static_cast<int>(scan) << ", start " << start;
+        EXPECT_EQ(rv::findNext(c.text, c.needle, start),
+                  expected == std::u16string_view::npos ? 0
+                                                        : static_cast<std::int64_t>(expected) + 1)
+            << "start " << start;
+    }
+}
+
+// The same texts as one-byte codes, where every character has one.
+TEST_P(WorstCases, CodesGiveThePlainScansPositions)
+{
+    const WorstCase &c = GetParam();
+    const std::vector<unsigned char> text = codesOf(c.text);
+    const std::vector<unsigned char> needle = codesOf(c.needle);
+    for (const std::int64_t start : startsWithin(c.text.size())) {
+        const auto from = static_cast<std::size_t>(std::max<std::int64_t>(start - 1, 0));
+        const std::size_t expected = std::u16string_view(c.text).find(c.needle, from);
+        for (const rv::UnitScan scan : rv::unitScans())
+            EXPECT_EQ(rv::findCodesBy(scan, text, needle, from), expected)
+                << "scan " << static_cast<int>(scan) << ", start " << start;
+    }
+}
+
+// Fed in pieces short and long, and read in runs of both kinds cut into
+// spans on threads, the rows give what the whole text gives.
+TEST_P(WorstCases, PiecesAndSpansGiveTheWholeTextsPositions)
+{
+    const WorstCase &c = GetParam();
+    const MixedRuns runs(c.text, {1, 7, 5'000, 3, 40'000, 64});
+    const auto size = static_cast<std::int64_t>(c.text.size());
+    for (const std::int64_t start : startsWithin(c.text.size())) {
+        const std::int64_t expected = rv::findNext(c.text, c.needle, start);
+        rv::NextScanner scanner(c.needle, start, 1);
+        EXPECT_EQ(rv::fixture::feedAll(scanner, runs.runs()), expected)
+            << "pieces, start " << start;
+        for (const std::int64_t span : {std::int64_t{1'000}, rv::defaultSpanUnits})
+            EXPECT_EQ(rv::findNextInTextRuns(size, c.needle, start, runs.reader(), span), expected)
+                << "spans of " << span << ", start " << start;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WorstCases, testing::ValuesIn(worstCases), rv::fixture::CaseName());
+
 // Every scan this machine runs agrees with the scalar one for needles of every
 // short length, at every start, near the ends of the text and with many
 // near-misses; texts up to 70 units reach the steps of each width and the
@@ -260,7 +421,7 @@ TEST(FindUnits, EveryScanAgreesWithTheScalarScan)
                 needle += u"ab\u0410"[random() % 3];
             for (std::size_t from = 0; from <= text.size(); ++from)
                 ASSERT_EQ(rv::findUnitsBy(scan, text, needle, from),
-                          rv::findUnitsScalar(text, needle, from))
+                          rv::findUnitsPlain(text, needle, from))
                     << "round " << round << ", from " << from;
         }
     }

@@ -1,17 +1,20 @@
 #pragma once
 
+#include "ratingview/search/runs.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rv {
 
 // Returns the 1-based position of the first occurrence of `needle` in `text`
 // that begins at or after the 1-based position `start`, or 0 when there is
 // none. Exact and case-sensitive, unit by unit. An empty needle is found at
-// `start` while that lies within a non-empty text. Never throws, never
-// allocates.
+// `start` while that lies within a non-empty text. Linear in the text after
+// `start`, whatever the text and needle hold. Never throws, never allocates.
 std::int64_t findNext(std::u16string_view text, std::u16string_view needle,
                       std::int64_t start) noexcept;
 
@@ -21,32 +24,41 @@ std::int64_t findNext(std::u16string_view text, std::u16string_view needle,
 std::u16string foldLineBreaks(std::u16string_view needle);
 
 // The same step over a text that arrives piece by piece, so that a caller
-// holding a long text in pieces (the lines of a text box) need not join it
-// first. Feed the pieces in order, starting with the one that holds position
-// `start`; the scan keeps only the last needle length - 1 units between
-// pieces, so a match that spans pieces is still found. The result is the one
-// findNext() gives on the whole text. Long pieces are searched where they
-// lie, not copied.
+// holding a long text in pieces (the lines of a text box, the runs of a
+// store) need not join it first. Feed the pieces in order, starting with the
+// one that holds position `start`; pieces of UTF-16 units and of one-byte
+// codes may follow each other (see TextRun). The scan keeps only the last
+// needle length - 1 units between pieces, so a match that spans pieces is
+// still found. The result is the one findNext() gives on the whole text in
+// UTF-16. Pieces at least a scan (and the needle) long are searched where
+// they lie, not copied; shorter ones are gathered until they are, so that
+// however many pieces come, the scan stays linear in what it is fed.
 class NextScanner
 {
 public:
     // `firstPosition` is the 1-based position in the whole text of the first
-    // unit that will be fed (at most `start`). Copies `needle`; allocates.
+    // unit that will be fed (at most `start`). Copies `needle`, and its codes
+    // where every character has one; allocates.
     NextScanner(std::u16string_view needle, std::int64_t start, std::int64_t firstPosition);
 
     // Takes the next piece. Returns the 1-based position of the match once
     // one is known, else 0; after a match the scanner is done and ignores
-    // further pieces. Allocates only while its small buffer grows.
-    std::int64_t feed(std::u16string_view piece);
+    // further pieces. Allocates only while its buffer grows.
+    std::int64_t feed(TextRun piece);
 
     // Says the text has ended. Returns the match, or 0 when there is none.
     std::int64_t finish();
 
 private:
     std::int64_t scanGathered();
-    void keepTail(std::u16string_view piece, std::int64_t position);
+    std::int64_t findInPiece(TextRun piece, std::int64_t start) const noexcept;
+    void gather(TextRun piece);
+    void keepTail(TextRun piece, std::int64_t position);
 
     std::u16string needle_;
+    std::vector<unsigned char> codes_; // the needle in codes, when every character has one
+    bool coded_ = false;
+    std::size_t block_; // a piece this long is searched where it lies
     std::int64_t start_;
     std::int64_t bufferPosition_; // 1-based position of buffer_[0]
     std::u16string buffer_;
@@ -59,14 +71,7 @@ private:
 using RunReader = std::function<void(std::int64_t from, std::int64_t to,
                                      const std::function<bool(std::u16string_view)> &take)>;
 
-// Returns what findNext() gives on the whole text of `size` units that `read`
-// reads, from the 1-based position `start`. A long rest of the text is cut
-// into spans searched on several threads at once, since one core cannot read
-// memory as fast as several; each span reads needle - 1 units past its end,
-// and the earliest match wins, so the result is the one a single scan gives.
-// A span is at least `spanUnits` long (the default is worth a thread's
-// start). Throws std::bad_alloc; allocates a scanner per span.
-inline constexpr std::int64_t defaultSpanUnits = std::int64_t{1} << 22;
+// findNextInTextRuns() over a text read in UTF-16 runs alone.
 std::int64_t findNextInRuns(std::int64_t size, std::u16string_view needle, std::int64_t start,
                             const RunReader &read, std::int64_t spanUnits = defaultSpanUnits);
 
