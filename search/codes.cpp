@@ -4,50 +4,44 @@
 
 #include "ratingview/platform/cp1251.h"
 
-#include <algorithm>
 #include <array>
-#include <utility>
+#include <cstdint>
+#include <memory>
 
 namespace rv {
 
 namespace {
 
-// The upper half's characters in order, each with its code: the lower half is
-// ASCII, its own code.
-using Upper = std::array<std::pair<char16_t, unsigned char>, 128>;
+constexpr std::int16_t noCode = -1;
 
-const Upper &upperHalf()
+// The code of every UTF-16 unit, or noCode: one look-up a character, so that
+// a needle of a million characters is made codes as fast as it is copied.
+const std::array<std::int16_t, 0x10000> &codeOfUnit()
 {
-    static const Upper sorted = [] {
-        Upper pairs;
-        for (unsigned code = 0x80; code < 0x100; ++code)
-            pairs[code - 0x80] = {fromCp1251(static_cast<unsigned char>(code)),
-                                  static_cast<unsigned char>(code)};
-        std::sort(pairs.begin(), pairs.end());
-        return pairs;
+    static const auto table = [] {
+        auto codes = std::make_unique<std::array<std::int16_t, 0x10000>>();
+        codes->fill(noCode);
+        for (unsigned code = 0; code < 0x100; ++code)
+            (*codes)[fromCp1251(static_cast<unsigned char>(code))] =
+                static_cast<std::int16_t>(code);
+        return codes;
     }();
-    return sorted;
+    return *table;
 }
 
 } // namespace
 
 bool toCodes(std::u16string_view text, std::vector<unsigned char> &codes)
 {
-    const Upper &upper = upperHalf();
+    const auto &codeOf = codeOfUnit();
     codes.resize(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        if (unit < 0x80) {
-            codes[i] = static_cast<unsigned char>(unit);
-            continue;
-        }
-        const auto found = std::lower_bound(upper.begin(), upper.end(), unit,
-                                            [](const auto &pair, char16_t c) { return pair.first < c; });
-        if (found == upper.end() || found->first != unit) {
+        const std::int16_t code = codeOf[text[i]];
+        if (code == noCode) {
             codes.clear();
             return false;
         }
-        codes[i] = found->second;
+        codes[i] = static_cast<unsigned char>(code);
     }
     return true;
 }

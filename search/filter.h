@@ -6,7 +6,7 @@
 // letter with one other) linear: the filter gives up once its comparisons
 // cost more than about twice the positions it passed, and the two-way search
 // takes a stretch of at least the needle's length before the filter tries
-// again.
+// again, twice as long a stretch each time it gives up again.
 #pragma once
 
 #include "budget.h"
@@ -70,7 +70,8 @@ using Steps = std::size_t (*)(const Unit *units, std::size_t until, const Unit *
 // The index of the first match at or after `from` in the `size` units of
 // `text`, or `none`. `steps` is the filter (a vector one, or stepsScalar).
 // Linear in the units after `from`, whatever they and the needle hold: the
-// two-way search's factorization is made only once the filter gives up.
+// two-way search's factorization is made only once the filter gives up, and
+// each time it gives up again the two-way search takes twice the stretch.
 template <typename Unit>
 std::size_t find(Steps<Unit> steps, const Unit *text, std::size_t size, const Unit *needle,
                  std::size_t length, std::size_t from) noexcept
@@ -81,6 +82,7 @@ std::size_t find(Steps<Unit> steps, const Unit *text, std::size_t size, const Un
     const std::size_t offset = secondOffset(needle, length);
     twoway::Factors factors;
     bool factored = false;
+    std::size_t stretch = std::max(length, budget::twoWayStretch);
     std::size_t at = from;
     while (at < end) {
         bool gaveUp = false;
@@ -93,11 +95,23 @@ std::size_t find(Steps<Unit> steps, const Unit *text, std::size_t size, const Un
             factors = twoway::factorize(needle, length);
             factored = true;
         }
-        const std::size_t stretch = std::max(length, budget::twoWayStretch);
+        // Where the two-way search would move one unit a step, the filter
+        // skips to where the right part's first two units stand.
+        const std::size_t pair = std::min<std::size_t>(2, length - factors.suffix);
+        const Unit *rightText = text + factors.suffix;
+        const Unit *right = needle + factors.suffix;
+        const auto skip = [&](std::size_t j, std::size_t until) {
+            bool always = false;
+            std::size_t next = steps(rightText, until, right, pair, pair - 1, j, &j, &always);
+            if (next == twoway::none && j < until)
+                next = stepsScalar(rightText, until, right, pair, pair - 1, j, &j, &always);
+            return next == twoway::none ? until : next;
+        };
         const std::size_t until = end - at > stretch ? at + stretch : end;
-        found = twoway::search(text, size, needle, length, factors, at, until, &at);
+        found = twoway::search(text, size, needle, length, factors, at, until, &at, skip);
         if (found != twoway::none)
             return found;
+        stretch = stretch < end / 2 ? stretch * 2 : end;
     }
     return twoway::none;
 }
@@ -111,8 +125,8 @@ std::size_t findTwoWay(const Unit *text, std::size_t size, const Unit *needle, s
     if (length == 0 || length > size || from > size - length)
         return twoway::none;
     std::size_t stopped = from;
-    return twoway::search(text, size, needle, length, twoway::factorize(needle, length), from,
-                          size, &stopped);
+    return twoway::search(text, size, needle, length, twoway::factorize(needle, length), from, size,
+                          &stopped);
 }
 
 } // namespace rv::filter

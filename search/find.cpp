@@ -5,6 +5,7 @@
 #include "ratingview/search/units.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace rv {
 
@@ -15,6 +16,10 @@ namespace {
 // per block of text, not one per line, and keeping the last needle - 1 units
 // of each block costs no more than the block itself.
 constexpr std::size_t scanBlock = std::size_t{1} << 14;
+// A long piece is searched this many positions at a time (or four needles'
+// lengths), so that a search on one thread learns soon that another has
+// already found an earlier match.
+constexpr std::size_t stopStretch = std::size_t{1} << 21;
 
 } // namespace
 
@@ -49,17 +54,27 @@ std::u16string foldLineBreaks(std::u16string_view needle)
 }
 
 NextScanner::NextScanner(std::u16string_view needle, std::int64_t start, std::int64_t firstPosition)
-    : needle_(needle), coded_(toCodes(needle, codes_)), block_(std::max(scanBlock, needle.size())),
+    : needle_(needle), block_(std::max(scanBlock, needle.size())),
       start_(std::max<std::int64_t>(start, 1)),
       bufferPosition_(std::max<std::int64_t>(firstPosition, 1))
 {
-    buffer_.reserve(scanBlock + needle_.size());
+    buffer_.reserve(scanBlock);
+}
+
+void NextScanner::stopWhen(std::function<bool()> stop)
+{
+    stop_ = std::move(stop);
 }
 
 std::int64_t NextScanner::feed(TextRun piece)
 {
-    if (match_)
+    if (match_ || stopped_)
         return match_;
+    // The last piece's tail is copied only now that more text has come.
+    if (!tail_.empty()) {
+        gather(tail_);
+        tail_ = {};
+    }
     const auto size = static_cast<std::int64_t>(piece.size());
     const std::int64_t end = bufferPosition_ + static_cast<std::int64_t>(buffer_.size());
     // Units before the start can never begin a match: skip them unstored.
@@ -76,21 +91,29 @@ std::int64_t NextScanner::feed(TextRun piece)
     }
     // A long piece is searched where it lies. First a match that begins in
     // what was gathered: it ends within the piece's first needle - 1 units.
-    gather(piece.part(0, reach));
-    const std::size_t gathered = buffer_.size() - std::min(piece.size(), reach);
-    const std::int64_t early = findNext(buffer_, needle_, start_ - bufferPosition_ + 1);
-    if (early && static_cast<std::size_t>(early) <= gathered)
-        return match_ = bufferPosition_ + early - 1;
+    if (!buffer_.empty()) {
+        const std::size_t gathered = buffer_.size();
+        gather(piece.part(0, reach));
+        const std::int64_t early = findNext(buffer_, needle_, start_ - bufferPosition_ + 1);
+        if (early && static_cast<std::size_t>(early) <= gathered)
+            return match_ = bufferPosition_ + early - 1;
+        buffer_.clear();
+    }
     const std::int64_t local = findInPiece(piece, start_ - end + 1);
     if (local)
         return match_ = end + local - 1;
-    keepTail(piece, end);
+    // Only the last needle - 1 units can still begin a match once more text
+    // arrives; they are kept where they lie.
+    const std::size_t keep = std::min(piece.size(), reach);
+    tail_ = piece.part(piece.size() - keep);
+    bufferPosition_ = end + static_cast<std::int64_t>(piece.size() - keep);
     return 0;
 }
 
 std::int64_t NextScanner::finish()
 {
-    return match_ ? match_ : scanGathered();
+    // A tail alone is shorter than the needle.
+    return match_ || stopped_ || !tail_.empty() ? match_ : scanGathered();
 }
 
 std::int64_t NextScanner::scanGathered()
@@ -105,21 +128,42 @@ std::int64_t NextScanner::scanGathered()
     return 0;
 }
 
-// findNext() within one piece: codes are searched as codes, half the bytes
+// findNext() within one piece, a few million positions at a time so that
+// stop_ is asked between them: codes are searched as codes, half the bytes
 // of their UTF-16, by the needle's codes; a needle with a character the code
 // page lacks cannot lie wholly within them.
-std::int64_t NextScanner::findInPiece(TextRun piece, std::int64_t start) const noexcept
+std::int64_t NextScanner::findInPiece(TextRun piece, std::int64_t start)
 {
-    if (!piece.isCodes())
-        return findNext(piece.units(), needle_, start);
     start = std::max<std::int64_t>(start, 1);
     const auto from = static_cast<std::size_t>(start - 1);
-    if (from >= piece.size() || !coded_)
+    if (from >= piece.size())
         return 0;
     if (needle_.empty())
         return start;
-    const std::size_t at = findCodes(piece.codes(), codes_, from);
-    return at == std::u16string_view::npos ? 0 : static_cast<std::int64_t>(at) + 1;
+    if (piece.isCodes() && !haveCodes())
+        return 0;
+    const std::size_t stretch = std::max(stopStretch, 4 * needle_.size());
+    for (std::size_t at = from; at < piece.size(); at += stretch) {
+        if (at != from && stop_ && stop_()) {
+            stopped_ = true;
+            return 0;
+        }
+        // The positions [at, at + stretch) and the needle - 1 units after them.
+        const std::size_t window = std::min(piece.size(), at + stretch + needle_.size() - 1);
+        const std::size_t found = piece.isCodes()
+                                      ? findCodes(piece.codes().first(window), codes_, at)
+                                      : findUnits(piece.units().substr(0, window), needle_, at);
+        if (found != std::u16string_view::npos)
+            return static_cast<std::int64_t>(found) + 1;
+    }
+    return 0;
+}
+
+bool NextScanner::haveCodes()
+{
+    if (coded_ == Codes::Unknown)
+        coded_ = toCodes(needle_, codes_) ? Codes::All : Codes::Missing;
+    return coded_ == Codes::All;
 }
 
 void NextScanner::gather(TextRun piece)
@@ -128,16 +172,6 @@ void NextScanner::gather(TextRun piece)
         appendUnits(buffer_, piece.codes());
     else
         buffer_.append(piece.units());
-}
-
-// Keeps the last needle - 1 units of `piece`, which begins at `position`: only
-// they can still begin a match once more text arrives.
-void NextScanner::keepTail(TextRun piece, std::int64_t position)
-{
-    const std::size_t keep = std::min(piece.size(), needle_.empty() ? 0 : needle_.size() - 1);
-    buffer_.clear();
-    gather(piece.part(piece.size() - keep));
-    bufferPosition_ = position + static_cast<std::int64_t>(piece.size() - keep);
 }
 
 } // namespace rv

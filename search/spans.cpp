@@ -16,10 +16,6 @@ namespace {
 // More threads than this gain nothing: a few cores already read memory as
 // fast as it goes.
 constexpr unsigned maxSpans = 8;
-// A span's runs are scanned this many units at a time (or the needle's
-// length, so that each slice is still searched where it lies), so that a
-// span learns soon that an earlier one has already found a match.
-constexpr std::size_t sliceUnits = std::size_t{1} << 20;
 
 unsigned spanCount(std::int64_t units, std::int64_t spanUnits)
 {
@@ -36,17 +32,16 @@ std::int64_t searchSpan(std::u16string_view needle, std::int64_t first, std::int
                         const TextRunReader &read, const std::atomic<std::int64_t> &best)
 {
     const auto reach = static_cast<std::int64_t>(needle.size() - 1);
-    const std::size_t slice = std::max(sliceUnits, needle.size());
+    const auto beaten = [&best, first] {
+        const std::int64_t earlier = best.load(std::memory_order_relaxed);
+        return earlier != 0 && earlier < first;
+    };
     NextScanner scanner(needle, first, first);
+    scanner.stopWhen(beaten);
     std::int64_t found = 0;
     read(first - 1, last + reach, [&](TextRun run) {
-        for (std::size_t at = 0; at < run.size(); at += slice) {
-            found = scanner.feed(run.part(at, slice));
-            const std::int64_t earlier = best.load(std::memory_order_relaxed);
-            if (found != 0 || (earlier != 0 && earlier < first))
-                return true;
-        }
-        return false;
+        found = scanner.feed(run);
+        return found != 0 || beaten();
     });
     if (!found)
         found = scanner.finish();

@@ -30,8 +30,8 @@ std::size_t vectorSteps(const Unit *units, std::size_t until, const Unit *needle
     std::size_t work = 0;
     std::size_t at = from;
     for (; at + lanes <= until; at += lanes) {
-        auto mask = Lanes::pass(Lanes::load(units + at), first, Lanes::load(units + at + offset),
-                                second);
+        auto mask =
+            Lanes::pass(Lanes::load(units + at), first, Lanes::load(units + at + offset), second);
         while (mask) {
             const std::size_t candidate =
                 at + static_cast<std::size_t>(__builtin_ctz(mask)) / sizeof(Unit);

@@ -111,11 +111,14 @@ Factors factorize(const Unit *needle, std::size_t length) noexcept
 // there. The right part is compared first, left to right from `suffix`; a
 // mismatch there shifts past it, a whole match of it settles the position
 // by the left part and shifts by the period. Each text unit is compared at
-// most about twice.
-template <typename Unit>
+// most about twice. After a shift of one or two, `skip(j, until)` may move
+// j on to the first position (or `until`) where the right part's first
+// units stand: a vector scan where a mismatch at once would move one unit a
+// step.
+template <typename Unit, typename Skip>
 std::size_t search(const Unit *text, std::size_t size, const Unit *needle, std::size_t length,
                    const Factors &factors, std::size_t from, std::size_t until,
-                   std::size_t *stoppedAt) noexcept
+                   std::size_t *stoppedAt, Skip skip) noexcept
 {
     const std::size_t last = size - length; // callers keep length <= size
     until = std::min(until, last + 1);
@@ -127,6 +130,8 @@ std::size_t search(const Unit *text, std::size_t size, const Unit *needle, std::
         if (i < length) {
             j += i - factors.suffix + 1;
             memory = 0;
+            if (i < factors.suffix + 2 && j < until)
+                j = skip(j, until);
             continue;
         }
         const std::size_t low = factors.periodic ? memory : 0;
@@ -138,6 +143,16 @@ std::size_t search(const Unit *text, std::size_t size, const Unit *needle, std::
     }
     *stoppedAt = j;
     return none;
+}
+
+// The same without a skip.
+template <typename Unit>
+std::size_t search(const Unit *text, std::size_t size, const Unit *needle, std::size_t length,
+                   const Factors &factors, std::size_t from, std::size_t until,
+                   std::size_t *stoppedAt) noexcept
+{
+    return search(text, size, needle, length, factors, from, until, stoppedAt,
+                  [](std::size_t j, std::size_t) { return j; });
 }
 
 } // namespace rv::twoway

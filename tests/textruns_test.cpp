@@ -64,8 +64,8 @@ TEST_P(TextRuns, FindAsTheWholeTextInUtf16)
     rv::NextScanner scanner(c.needle, c.start, 1);
     EXPECT_EQ(rv::fixture::feedAll(scanner, runs.runs()), c.expected) << "fed";
     for (std::int64_t span = 1; span <= 3; ++span)
-        EXPECT_EQ(rv::findNextInTextRuns(static_cast<std::int64_t>(whole.size()), c.needle,
-                                         c.start, runs.reader(), span),
+        EXPECT_EQ(rv::findNextInTextRuns(static_cast<std::int64_t>(whole.size()), c.needle, c.start,
+                                         runs.reader(), span),
                   c.expected)
             << "spans of " << span;
 }

@@ -65,20 +65,21 @@ public:
     // where each of its characters has one.
     MixedRuns(std::u16string_view text, const std::vector<std::size_t> &sizes)
         : MixedRuns(cut(text, sizes))
-    {
-    }
+    {}
 
     const std::vector<TextRun> &runs() const { return runs_; }
 
     TextRunReader reader() const
     {
-        return [this](std::int64_t from, std::int64_t to, const std::function<bool(TextRun)> &take) {
+        return [this](std::int64_t from, std::int64_t to,
+                      const std::function<bool(TextRun)> &take) {
             std::int64_t at = 0;
             for (const TextRun run : runs_) {
                 const auto end = at + static_cast<std::int64_t>(run.size());
                 if (end > from && at < to &&
-                    take(run.part(static_cast<std::size_t>(std::max(from, at) - at),
-                                  static_cast<std::size_t>(std::min(to, end) - std::max(from, at)))))
+                    take(
+                        run.part(static_cast<std::size_t>(std::max(from, at) - at),
+                                 static_cast<std::size_t>(std::min(to, end) - std::max(from, at)))))
                     return;
                 at = end;
             }
@@ -91,9 +92,8 @@ private:
         std::vector<Part> parts;
         for (std::size_t at = 0, i = 0; at < text.size(); ++i) {
             const std::u16string_view part = text.substr(at, sizes[i % sizes.size()]);
-            const bool coded = i % 2 == 0 && std::all_of(part.begin(), part.end(), [](char16_t u) {
-                                   return codeOf(u) >= 0;
-                               });
+            const bool coded = i % 2 == 0 && std::all_of(part.begin(), part.end(),
+                                                         [](char16_t u) { return codeOf(u) >= 0; });
             parts.emplace_back(coded, part);
             at += part.size();
         }

@@ -27,7 +27,8 @@ std::u16string foldLineBreaks(std::u16string_view needle);
 // holding a long text in pieces (the lines of a text box, the runs of a
 // store) need not join it first. Feed the pieces in order, starting with the
 // one that holds position `start`; pieces of UTF-16 units and of one-byte
-// codes may follow each other (see TextRun). The scan keeps only the last
+// codes may follow each other (see TextRun), and each must stay readable
+// until the next is fed or the scan finishes. The scan keeps only the last
 // needle length - 1 units between pieces, so a match that spans pieces is
 // still found. The result is the one findNext() gives on the whole text in
 // UTF-16. Pieces at least a scan (and the needle) long are searched where
@@ -37,31 +38,39 @@ class NextScanner
 {
 public:
     // `firstPosition` is the 1-based position in the whole text of the first
-    // unit that will be fed (at most `start`). Copies `needle`, and its codes
-    // where every character has one; allocates.
+    // unit that will be fed (at most `start`). Copies `needle`; allocates.
     NextScanner(std::u16string_view needle, std::int64_t start, std::int64_t firstPosition);
 
     // Takes the next piece. Returns the 1-based position of the match once
     // one is known, else 0; after a match the scanner is done and ignores
-    // further pieces. Allocates only while its buffer grows.
+    // further pieces. Allocates while its buffer grows, and the needle's
+    // codes at the first piece of codes.
     std::int64_t feed(TextRun piece);
 
     // Says the text has ended. Returns the match, or 0 when there is none.
     std::int64_t finish();
 
+    // Has the scan ask `stop` now and then within a long piece (each few
+    // million units), and give up once it says true: the scanner then
+    // ignores further pieces, and what it returns means nothing.
+    void stopWhen(std::function<bool()> stop);
+
 private:
     std::int64_t scanGathered();
-    std::int64_t findInPiece(TextRun piece, std::int64_t start) const noexcept;
+    std::int64_t findInPiece(TextRun piece, std::int64_t start);
+    bool haveCodes();
     void gather(TextRun piece);
-    void keepTail(TextRun piece, std::int64_t position);
 
     std::u16string needle_;
-    std::vector<unsigned char> codes_; // the needle in codes, when every character has one
-    bool coded_ = false;
+    std::vector<unsigned char> codes_; // the needle in codes, once asked for
+    enum class Codes : std::uint8_t { Unknown, All, Missing } coded_ = Codes::Unknown;
     std::size_t block_; // a piece this long is searched where it lies
     std::int64_t start_;
-    std::int64_t bufferPosition_; // 1-based position of buffer_[0]
+    std::int64_t bufferPosition_; // 1-based position of buffer_[0], or of tail_
     std::u16string buffer_;
+    TextRun tail_; // the last units of a long piece, read where they lie, while buffer_ is empty
+    std::function<bool()> stop_;
+    bool stopped_ = false;
     std::int64_t match_ = 0; // 1-based position of the match once found, else 0
 };
 

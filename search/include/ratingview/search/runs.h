@@ -17,12 +17,10 @@ public:
     constexpr TextRun() noexcept = default;
     constexpr TextRun(std::u16string_view units) noexcept // NOLINT: a view of either kind
         : units_(units.data()), size_(units.size())
-    {
-    }
+    {}
     constexpr TextRun(std::span<const unsigned char> codes) noexcept // NOLINT
         : codes_(codes.data()), size_(codes.size())
-    {
-    }
+    {}
 
     constexpr bool isCodes() const noexcept { return codes_ != nullptr; }
     constexpr std::size_t size() const noexcept { return size_; }
@@ -68,8 +66,8 @@ inline constexpr std::int64_t defaultSpanUnits = std::int64_t{1} << 22;
 // least the needle long, so no text is read more than about twice; the
 // earliest match wins. Linear in the units searched whatever the text and
 // needle hold. Throws std::bad_alloc; allocates a scanner per span.
-std::int64_t findNextInTextRuns(std::int64_t size, std::u16string_view needle,
-                                std::int64_t start, const TextRunReader &read,
+std::int64_t findNextInTextRuns(std::int64_t size, std::u16string_view needle, std::int64_t start,
+                                const TextRunReader &read,
                                 std::int64_t spanUnits = defaultSpanUnits);
 
 } // namespace rv
