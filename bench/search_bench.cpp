@@ -87,7 +87,9 @@ struct Text
 enum class Way { Utf16, Codes, Pieces };
 const char *wayName(Way way)
 {
-    return way == Way::Utf16 ? "one UTF-16 run" : way == Way::Codes ? "one run of codes" : "UTF-16 in runs of 64";
+    return way == Way::Utf16   ? "one UTF-16 run"
+           : way == Way::Codes ? "one run of codes"
+                               : "UTF-16 in runs of 64";
 }
 
 rv::TextRunReader readerFor(const Text &text, Way way)
@@ -102,7 +104,8 @@ rv::TextRunReader readerFor(const Text &text, Way way)
             take(std::u16string_view(text.units).substr(begin, count));
         } else {
             for (std::size_t at = begin; at < begin + count; at += 64)
-                if (take(std::u16string_view(text.units).substr(at, std::min<std::size_t>(64, begin + count - at))))
+                if (take(std::u16string_view(text.units)
+                             .substr(at, std::min<std::size_t>(64, begin + count - at))))
                     return;
         }
     };
@@ -135,25 +138,34 @@ int main(int argc, char **argv)
     const std::size_t k = std::min<std::size_t>(200'000, units / 4);
     const std::size_t m = std::min<std::size_t>(1'000'000, units / 2);
     std::vector<Text> texts;
-    texts.push_back({"one letter", repeated(u"a", units), {},
+    texts.push_back({"one letter",
+                     repeated(u"a", units),
+                     {},
                      {{"b", u"b"},
                       {"a^k b", joined({repeated(u"a", k - 1), u"b"})},
                       {"b a^k", joined({u"b", repeated(u"a", k - 1)})},
                       {"a^k b a^k", joined({repeated(u"a", k / 2), u"b", repeated(u"a", k / 2)})},
                       {"a^m b a^m", joined({repeated(u"a", m / 2), u"b", repeated(u"a", m / 2)})},
                       {"a^n b, as long as the text", joined({repeated(u"a", units - 1), u"b"})}}});
-    texts.push_back({"period two", repeated(u"ab", units), {},
-                     {{"c", u"c"},
-                      {"(ab)^k aa", joined({repeated(u"ab", k), u"aa"})},
-                      {"(ab)^k b (ab)^k", joined({repeated(u"ab", k / 2), u"b", repeated(u"ab", k / 2)})}}});
-    texts.push_back({"near-misses", repeated(joined({repeated(u"a", 999), u"b"}), units), {},
+    texts.push_back(
+        {"period two",
+         repeated(u"ab", units),
+         {},
+         {{"c", u"c"},
+          {"(ab)^k aa", joined({repeated(u"ab", k), u"aa"})},
+          {"(ab)^k b (ab)^k", joined({repeated(u"ab", k / 2), u"b", repeated(u"ab", k / 2)})}}});
+    texts.push_back({"near-misses",
+                     repeated(joined({repeated(u"a", 999), u"b"}), units),
+                     {},
                      {{"c", u"c"}, {"a^1000", repeated(u"a", 1000)}}});
-    texts.push_back({"Fibonacci word", fibonacci(units), {},
-                     {{"c", u"c"}, {"its prefix, the last unit changed", joined({fibonacci(k - 1), u"c"})}}});
+    texts.push_back(
+        {"Fibonacci word",
+         fibonacci(units),
+         {},
+         {{"c", u"c"}, {"its prefix, the last unit changed", joined({fibonacci(k - 1), u"c"})}}});
     std::u16string list = rv::bench::makeList(units / 80 + 1);
     list.resize(std::min(list.size(), units));
-    texts.push_back({"a rating list", std::move(list), {},
-                     {{"#", u"#"}, {"Zzyzx", u"Zzyzx"}}});
+    texts.push_back({"a rating list", std::move(list), {}, {{"#", u"#"}, {"Zzyzx", u"Zzyzx"}}});
     for (Text &text : texts) {
         text.codes = codesOf(text.units);
         for (const Way way : {Way::Utf16, Way::Codes, Way::Pieces}) {
