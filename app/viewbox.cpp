@@ -246,7 +246,9 @@ ViewBox::Position ViewBox::Laid::fromLayout(int offset) const
 
 ViewBox::ViewBox(QWidget *parent)
     : QAbstractScrollArea(parent),
-      windows_([this](Position from, Position to) { return lastRowStart(from, to); })
+      windows_({[this](Position from, Position to) { return lastRowStart(from, to); },
+                [this](Position from, Position to) { return widerThanARow(from, to); },
+                [this] { return fewestWiderThanARow(); }})
 {
     installViewBoxAccessibility();
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -383,6 +385,21 @@ ViewBox::Position ViewBox::lastRowStart(Position from, Position to) const
     QTextLayout layout(text(from, to), font(), viewport());
     wrap(layout);
     return from + layout.lineAt(layout.lineCount() - 1).textStart();
+}
+
+// A word is wider than a row by far when a quarter more than the row would
+// not hold it: its width alone and its width in a row differ by a pixel or
+// so (kerning, bearings).
+bool ViewBox::widerThanARow(Position from, Position to) const
+{
+    const QFontMetricsF metrics(font(), viewport());
+    return metrics.horizontalAdvance(text(from, to)) > viewport()->width() * 1.25;
+}
+
+ViewBox::Position ViewBox::fewestWiderThanARow() const
+{
+    const QFontMetricsF metrics(font(), viewport());
+    return static_cast<Position>(viewport()->width() * 1.25 / std::max(metrics.maxWidth(), 1.0));
 }
 
 const ViewBox::Laid &ViewBox::laid(Position line, Position window) const

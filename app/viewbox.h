@@ -195,6 +195,8 @@ private:
     // Lays `layout` out in rows as the box shows them.
     void wrap(QTextLayout &layout) const;
     Position lastRowStart(Position from, Position to) const;
+    bool widerThanARow(Position from, Position to) const;
+    Position fewestWiderThanARow() const;
     // The layouts kept; with forgetWrapping(), also where windows start.
     void forgetLayouts();
     void forgetWrapping();

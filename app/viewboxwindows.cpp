@@ -6,50 +6,126 @@
 #include <QChar>
 
 #include <algorithm>
+#include <iterator>
+#include <string>
 #include <utility>
 
 namespace rv {
 
-LineWindows::LineWindows(LastRowStart lastRowStart) : lastRowStart_(std::move(lastRowStart)) {}
+namespace {
+
+using Position = TextStore::Position;
+
+// Past this many units from the nearest row start known, a jump looks for a
+// wide word nearer first: reading units is cheaper than laying them out.
+constexpr Position farUnits = 4 * LineWindows::units;
+// The units of a wide word measured, and the units read at a time looking
+// for one.
+constexpr Position measuredUnits = 512;
+constexpr Position searchUnits = 65536;
+
+// Letters and digits no line can break between: Latin, Cyrillic, digits.
+bool isWordUnit(char16_t unit)
+{
+    return (unit >= u'0' && unit <= u'9') || (unit >= u'A' && unit <= u'Z') ||
+           (unit >= u'a' && unit <= u'z') || (unit >= 0x0410 && unit <= 0x044F) || unit == 0x0401 ||
+           unit == 0x0451;
+}
+
+} // namespace
+
+LineWindows::LineWindows(Rows rows) : rows_(std::move(rows)) {}
 
 LineWindows::Window LineWindows::at(const TextStore &store, Position line, Position position)
 {
     const Position lineStart = store.lineStart(line);
     const Position lineEnd = lineStart + store.lineLength(line);
     std::vector<Known> &known = lines_[lineStart];
-    const auto holding = std::upper_bound(
-        known.begin(), known.end(), position,
-        [](Position at, const Known &window) { return at < window.end; });
-    if (holding != known.end())
-        return {holding->start, holding->end};
-    Position from = known.empty() ? lineStart : known.back().end;
+    auto next = std::upper_bound(known.begin(), known.end(), position,
+                                 [](Position at, const Known &window) { return at < window.end; });
+    if (next == known.end() && !known.empty() && known.back().end == lineEnd && position == lineEnd)
+        next = std::prev(next); // the line's last window holds its end
+    if (next != known.end() && next->start <= position)
+        return {next->start, next->end};
+
+    // `position` is between the windows known: from the row start where the
+    // ones before end (or the line starts) to where the next ones start.
+    Position from = lineStart;
+    Position decided = lineStart; // the window so far holds while the text before this does
+    if (next != known.begin()) {
+        from = std::prev(next)->end;
+        decided = std::prev(next)->seen;
+    }
+    const bool followed = next != known.end();
+    const Position until = followed ? next->start : lineEnd;
+    if (position - from > farUnits) {
+        const Position wide = wideWordBefore(store, lineEnd, from, position);
+        if (wide > from) {
+            from = wide;
+            decided = std::min(lineEnd + 1, wide + measuredUnits);
+        }
+    }
     for (;;) {
-        // What is left fits in a window: the line's last one, which an edit
-        // at the line's end changes, so it is not kept.
-        if (lineEnd - from <= units)
-            return {from, lineEnd};
         Position to = from + units;
-        // A stretch never ends between the halves of a surrogate pair.
-        if (QChar::isLowSurrogate(store.at(to)) && QChar::isHighSurrogate(store.at(to - 1)))
-            ++to;
-        Position end = lastRowStart_(from, to);
-        // A stretch that is one row (thousands of units of no width) ends
-        // where it was cut.
-        if (end <= from)
-            end = to;
-        if (end >= lineEnd)
-            return {from, lineEnd};
-        known.push_back({from, end, to});
-        if (position < end)
+        Position end = until;
+        if (to < until) {
+            // A stretch never ends between the halves of a surrogate pair.
+            if (QChar::isLowSurrogate(store.at(to)) && QChar::isHighSurrogate(store.at(to - 1)))
+                ++to;
+            end = rows_.lastRowStart(from, to);
+            // A stretch that is one row (thousands of units of no width)
+            // ends where it was cut.
+            if (end <= from)
+                end = to;
+        }
+        if (end >= until) {
+            // What is left ends at a known row start or the line's end: all
+            // its rows are the whole line's. The line's last window holds
+            // while the line ends where it does.
+            end = until;
+            decided = std::max(decided, followed ? next->seen : lineEnd + 1);
+        } else {
+            decided = std::max(decided, to);
+        }
+        next = std::next(known.insert(next, Known{from, end, decided}));
+        if (position < end || end == lineEnd)
             return {from, end};
         from = end;
     }
 }
 
+Position LineWindows::wideWordBefore(const TextStore &store, Position lineEnd, Position from,
+                                     Position to) const
+{
+    const Position fewest = std::max<Position>(rows_.fewestWiderThanARow(), 1);
+    if (fewest > measuredUnits)
+        return from;
+    // Backwards, a piece at a time, keeping the length of the run of word
+    // units from each position on (as far as is measured).
+    for (Position high = to; high >= from + 2;) {
+        const Position low = std::max(from + 2, high - searchUnits);
+        const Position first = low - 2;
+        const Position last = std::min(lineEnd, high + measuredUnits);
+        const std::u16string piece = store.text(first, last);
+        const auto unit = [&](Position at) { return piece[static_cast<std::size_t>(at - first)]; };
+        Position run = 0;
+        for (Position at = last - 1; at >= low; --at) {
+            run = isWordUnit(unit(at)) ? std::min(run + 1, measuredUnits) : 0;
+            // A word after a space after a letter or digit: a line may
+            // break before it, and a row breaks there if it cannot hold it.
+            if (at <= high && run >= fewest && unit(at - 1) == u' ' && isWordUnit(unit(at - 2)) &&
+                rows_.widerThanARow(at, at + run))
+                return at;
+        }
+        high = low - 1;
+    }
+    return from;
+}
+
 void LineWindows::edited(const TextStore::Change &change) noexcept
 {
     // A window stays right while the text from its line's start to the end
-    // of the stretch that found it is as it was: those of lines before the
+    // of the text that decided it is as it was: those of lines before the
     // change, up to it, and those of lines after it, moved.
     const Position delta = change.inserted - change.removed;
     std::map<Position, std::vector<Known>> kept;
@@ -64,11 +140,10 @@ void LineWindows::edited(const TextStore::Change &change) noexcept
                 window.seen += delta;
             }
         } else if (node.key() <= change.at) {
-            known.erase(std::find_if(known.begin(), known.end(),
-                                     [&change](const Known &window) {
-                                         return window.seen > change.at;
-                                     }),
-                        known.end());
+            known.erase(
+                std::remove_if(known.begin(), known.end(),
+                               [&change](const Known &window) { return window.seen > change.at; }),
+                known.end());
         } else {
             continue; // its line break was removed: a line of its own no more
         }

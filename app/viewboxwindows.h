@@ -15,11 +15,15 @@ namespace rv {
 // first word that no longer fits; so laid out from a row start of the whole
 // line, a stretch of the line gets the whole line's rows, but for its last
 // row, which the stretch's end may have cut short. Each window is such a
-// stretch less its last row: it starts at the line's start or where the
-// window before it ends, and ends where the last row of its stretch starts,
-// itself a row start of the whole line. Finding a window lays out the
-// windows before it that are not known yet, each once; the windows found are
-// kept per line, and an edit keeps those whose text it did not touch.
+// stretch less its last row: it starts at a known row start and ends where
+// the last row of its stretch starts, itself a row start of the whole line.
+// The known row starts are the line's start, the ends of the windows found,
+// and the start of a word wider than a row that follows a space: no row can
+// hold such a word, so the row before it ends at the space. So a jump far
+// into a line of such words lays out a window or two, and a jump far into a
+// line of words that all fit in a row lays out the windows before it, each
+// once. The windows found are kept per line, and an edit keeps those whose
+// text it did not touch.
 class LineWindows
 {
 public:
@@ -33,19 +37,29 @@ public:
         Position end = 0;
     };
 
-    // Lays out [from, to) of the text as the box lays out its rows and says
-    // where its last row starts (`from` when it has one row).
-    using LastRowStart = std::function<Position(Position from, Position to)>;
+    // How the box lays out its rows, in positions of the text.
+    struct Rows
+    {
+        // Lays out [from, to) as the box lays out its rows and says where
+        // its last row starts (`from` when it has one row).
+        std::function<Position(Position from, Position to)> lastRowStart;
+        // Whether [from, to), laid out alone, is wider than a row by far.
+        std::function<bool(Position from, Position to)> widerThanARow;
+        // The fewest units that can be wider than a row by far.
+        std::function<Position()> fewestWiderThanARow;
+    };
 
     // The units a window is found in: a few rows of the box.
     static constexpr Position units = 4096;
 
-    explicit LineWindows(LastRowStart lastRowStart);
+    explicit LineWindows(Rows rows);
 
     // The window of `line` of `store` that holds `position`, which is on that
     // line; a position where one window ends and the next one starts is in
-    // the next. Lays out the unknown windows before it, one pass over their
-    // units. Allocates (the windows it keeps, 24 bytes each).
+    // the next. Lays out the unknown windows from the nearest known row
+    // start before it, one pass over their units, and reads the units
+    // between that row start and `position` once. Allocates (the windows it
+    // keeps, 24 bytes each; the units it reads, in pieces of 64 K).
     Window at(const TextStore &store, Position line, Position position);
 
     // After `change` of the text: keeps the windows whose text it left as it
@@ -61,12 +75,20 @@ private:
     {
         Position start;
         Position end;
-        Position seen; // the end of the stretch laid out to find `end`
+        // Where the text that decided `end` ends: the window holds while
+        // the text before this is as it was.
+        Position seen;
     };
 
-    LastRowStart lastRowStart_;
-    // The windows found, by the start of their line: from its start on, one
-    // after another, each `end` the next `start`.
+    // The last start of a word wider than a row after a space in
+    // (from, to] of a line that ends at `lineEnd`, or `from`.
+    Position wideWordBefore(const TextStore &store, Position lineEnd, Position from,
+                            Position to) const;
+
+    Rows rows_;
+    // The windows found, by the start of their line, in order, none over
+    // another: runs of windows one after another, each run from a known row
+    // start.
     std::map<Position, std::vector<Known>> lines_;
 };
 

@@ -29,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -851,26 +852,42 @@ private slots:
         QVERIFY(apply(assign(line + QStringLiteral("\nthe next line"))));
         const QTextLayout *reference = reference_->document()->firstBlock().layout();
         QVERIFY(reference->lineCount() > 100);
-        Position previous = 0;
-        for (int i = 0; i < reference->lineCount(); ++i) {
-            const Position start = reference->lineAt(i).textStart();
-            const QString where =
-                QStringLiteral("row %1 of the reference, at %2: ").arg(i).arg(start) +
-                line.mid(start, 20);
-            QVERIFY2(box_->accessibleBoundaries(start, QAccessible::LineBoundary).first == start,
-                     qPrintable(where));
-            if (i > 0)
-                QVERIFY2(box_->accessibleBoundaries(start - 1, QAccessible::LineBoundary).first ==
-                             previous,
+        std::vector<Position> rows;
+        for (int i = 0; i < reference->lineCount(); ++i)
+            rows.push_back(reference->lineAt(i).textStart());
+        // The box finds its rows from what it knows, so they are asked in
+        // three orders, each of a fresh box: from the start, from the end
+        // and at random.
+        std::vector<std::size_t> forwards(rows.size());
+        std::iota(forwards.begin(), forwards.end(), std::size_t{0});
+        std::vector<std::size_t> backwards(forwards.rbegin(), forwards.rend());
+        std::vector<std::size_t> shuffled = forwards;
+        std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
+        const std::pair<const char *, const std::vector<std::size_t> &> orders[] = {
+            {"from the start", forwards}, {"from the end", backwards}, {"at random", shuffled}};
+        for (const auto &[pass, order] : orders) {
+            box_->setList(line.toStdU16String());
+            for (const std::size_t i : order) {
+                const Position start = rows[i];
+                const QString where = QStringLiteral("%1, row %2 of the reference, at %3: ")
+                                          .arg(QLatin1String(pass))
+                                          .arg(i)
+                                          .arg(start) +
+                                      line.mid(start, 20);
+                QVERIFY2(box_->accessibleBoundaries(start, QAccessible::LineBoundary).first ==
+                             start,
                          qPrintable(where));
-            previous = start;
+                if (i > 0)
+                    QVERIFY2(
+                        box_->accessibleBoundaries(start - 1, QAccessible::LineBoundary).first ==
+                            rows[i - 1],
+                        qPrintable(where));
+            }
         }
-        // And the same found from the end first, in a fresh box.
-        const Position last = reference->lineAt(reference->lineCount() - 1).textStart();
-        makeBoxes();
+        // The last row is in view after Ctrl+End in a fresh box.
         box_->setList(line.toStdU16String());
         QTest::keyClick(box_, Qt::Key_End, Qt::ControlModifier);
-        QCOMPARE(box_->firstVisiblePosition(), last);
+        QCOMPARE(box_->firstVisiblePosition(), rows.back());
     }
 
     // Find selects each word of a long line in turn, and the box shows it
