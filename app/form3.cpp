@@ -1,5 +1,7 @@
 #include "form3.h"
 
+#include "announcer.h"
+#include "lineeditaccessible.h"
 #include "memoryroom.h"
 #include "report.h"
 #include "searchbox.h"
@@ -10,6 +12,7 @@
 #include "ratingview/facts.h"
 #include "ratingview/search/find.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFont>
@@ -185,6 +188,7 @@ void Form3::createControls()
 
     all = new ViewBox(this);
     all->setObjectName(QStringLiteral("all"));
+    installLineEditAccessibility(); // before the box exists, so that it is read this way
     ts = new SearchBox(this);
     ts->setObjectName(QStringLiteral("ts"));
     ts->setMaxLength(std::numeric_limits<int>::max()); // no limit of its own
@@ -249,6 +253,9 @@ void Form3::describeForScreenReaders()
     setAccessibleName(QApplication::applicationDisplayName());
     all->setAccessibleName(QStringLiteral("Player list"));
     ts->setAccessibleName(QStringLiteral("Search text"));
+    // What a search or an open brings into view in `all` is told without
+    // moving the focus there.
+    announcer = new Announcer(this);
 }
 
 void Form3::setFrame()
@@ -335,6 +342,7 @@ void Form3::p_Click()
     // One assignment: the box adopts the decoded list as the reader made it,
     // and all_Change runs inside it.
     all->setList(std::move(list));
+    announceLineInView();
 }
 
 void Form3::p2_Click()
@@ -363,6 +371,14 @@ void Form3::find()
     const auto length = static_cast<std::int64_t>(needle.size());
     all->setSelection(k - 1, length);
     pos = k + length;
+    announceLineInView();
+}
+
+void Form3::announceLineInView()
+{
+    const auto [from, to] =
+        all->accessibleBoundaries(all->firstVisiblePosition(), QAccessible::LineBoundary);
+    announcer->announce(all->accessibleText(from, to));
 }
 
 std::int64_t Form3::findInAll(std::u16string_view needle, std::int64_t start)

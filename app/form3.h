@@ -17,6 +17,8 @@ class QString;
 
 namespace rv {
 
+class Announcer;
+
 // Sets what the program's window relies on in the application: its display
 // name "Rating list", which titles the message boxes, the fonts that stand
 // in for the window's Windows fonts, and Qt's translations for the user's
@@ -81,9 +83,12 @@ private:
     void Command1_Click();
 
     void find();
+    // Has a screen reader speak the line of `all` in view.
+    void announceLineInView();
     std::int64_t findInAll(std::u16string_view needle, std::int64_t start);
 
     std::int64_t pos = 1;
+    Announcer *announcer = nullptr;
 };
 
 } // namespace rv

@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# The program as a blind user meets it: the real program on a virtual X
+# server (Xvfb) under a window manager (openbox), with the screen reader orca
+# on the accessibility bus of a session bus of the script's own. Orca speaks
+# through speech-dispatcher into nothing (its generic module, whose command
+# does nothing: with no sound card orca would stall after its first words),
+# and what it says is read from its debug log, the lines SPEECH OUTPUT:
+#   1. "Open base" has it say the list's first line, and each press of
+#      "Searsh" that finds the line that holds the occurrence, while the focus
+#      stays on the button and the box keeps the occurrence selected;
+#   2. every caret key in the search box, Ctrl+Left over "Novak Eva" among
+#      them, leaves the program answering, and Ctrl+Left has orca say the word
+#      it moved to;
+#   3. atspi_search.py reads the search box by every kind of boundary at every
+#      offset, each call under a time limit, against a reference.
+# Each time "Exit" must end the program with status 0.
+#   [RATINGVIEW_ORCA_LOG=FILE] orca_smoke.sh PROGRAM DRIVE_C LIST FACTS
+# LIST is the sample's list as plain text, FACTS the build's facts.sh.
+set -euo pipefail
+program=$1
+driveC=$2
+list=$3
+# shellcheck source=/dev/null
+source "$4"
+# shellcheck source=desktop.sh
+source "$(dirname "$0")/desktop.sh"
+reader=(/usr/bin/python3 "$(dirname "$0")/atspi_search.py")
+launcher=/usr/libexec/at-spi-bus-launcher
+requireTools Xvfb openbox xdotool xprop dbus-daemon orca speech-dispatcher script "$launcher"
+/usr/bin/python3 -c "import pyatspi" 2>/dev/null || fail "python3-pyatspi is missing"
+startDesktop
+
+# A session bus of this script's own and the accessibility bus on it; when
+# they end, so does the accessibility registry they started.
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
+unset XDG_CONFIG_HOME XDG_DATA_HOME SPEECHD_ADDRESS
+mkdir -m 700 "$HOME" "$XDG_RUNTIME_DIR"
+busConfig session
+dbus-daemon --config-file="$work/session.conf" --nofork --nopidfile >"$work/session.log" 2>&1 &
+started+=($!)
+for _ in $(seq "$patience"); do [[ -S "$work/session.socket" ]] && break; sleep 0.05; done
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/session.socket"
+"$launcher" --launch-immediately >"$work/launcher.log" 2>&1 &
+started+=($!)
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+# Speech into nothing: the one module is the generic one, running `true`
+# for each utterance. The server orca starts leaves soon after orca does.
+speechd="$HOME/.config/speech-dispatcher"
+mkdir -p "$speechd/modules"
+cat >"$speechd/speechd.conf" <<CONF
+Timeout 1
+AddModule "silent" "sd_generic" "silent.conf"
+DefaultModule silent
+CONF
+cat >"$speechd/modules/silent.conf" <<CONF
+GenericExecuteSynth "true"
+AddVoice "en" "MALE1" "silent"
+DefaultVoice "silent"
+CONF
+
+# Orca writes its log a line at a time only to a terminal, so it runs on one
+# of script(1)'s, which copies each line into the log at once. The log is
+# kept where RATINGVIEW_ORCA_LOG says, if it says.
+speech="${RATINGVIEW_ORCA_LOG:-$work/orca.log}"
+script --quiet --flush --command "orca --debug-file=/dev/tty" "$speech" </dev/null >/dev/null 2>&1 &
+started+=($!)
+
+# The log's SPEECH OUTPUT lines from line `1` on, blanks squeezed.
+spoken() {
+    tail -n "+$1" "$speech" | grep -a "SPEECH OUTPUT:" | tr -s ' ' || true
+}
+
+# Waits until orca has said `text` (blanks squeezed) since line `1` of its log.
+expectSaid() {
+    local from=$1 text
+    text=$(tr -s ' ' <<<"$2")
+    for _ in $(seq "$patience"); do
+        spoken "$from" | grep -qF -- "$text" && return 0
+        sleep 0.05
+    done
+    fail "$name: orca did not say '$text'; it said: $(spoken "$from")"
+}
+
+# Where orca's log stands now.
+mark() { wc -l <"$speech"; }
+
+name="orca starts"
+for _ in $(seq "$patience"); do
+    [[ -s "$speech" ]] && grep -aq "SPEECH OUTPUT: 'Screen reader on.'" "$speech" && break
+    sleep 0.05
+done
+grep -aq "SPEECH OUTPUT: 'Screen reader on.'" "$speech" || fail "$name: orca did not start: $(tail -n 20 "$speech")"
+# The speech server orca started, to be ended with the rest.
+server=""
+for _ in $(seq "$patience"); do
+    server=$(cat "$XDG_RUNTIME_DIR/speech-dispatcher/pid/speech-dispatcher.pid" 2>/dev/null || true)
+    [[ "$server" =~ ^[0-9]+$ ]] && break
+    sleep 0.05
+done
+[[ "$server" =~ ^[1-9][0-9]*$ ]] || fail "$name: orca started no speech server"
+started+=("$server")
+
+ask() {
+    "${reader[@]}" "$1" "$viewer" "${@:2}"
+}
+
+# Starts the program on the sample base; sets `viewer` and `window`.
+start() {
+    RATINGVIEW_DRIVE_C="$driveC" "$program" >"$work/$name.log" 2>&1 &
+    viewer=$!
+    started+=("$viewer")
+    window=$(waitForWindows "$viewer" 1) || fail "$name: the window did not appear"
+    xdotool windowactivate --sync "$window"
+    ask wait || fail "$name: the window is not on the accessibility bus"
+}
+
+# Presses `key` (such as ctrl+shift+Left) in the steps a hand takes, so that
+# orca sees the modifiers held when the caret moves.
+press() {
+    local keys modifier
+    IFS=+ read -r -a keys <<<"$1"
+    for modifier in "${keys[@]:0:${#keys[@]}-1}"; do xdotool keydown "$modifier" sleep 0.05; done
+    xdotool key "${keys[-1]}" sleep 0.2
+    for modifier in "${keys[@]:0:${#keys[@]}-1}"; do xdotool keyup "$modifier"; done
+}
+
+name="open and search"
+from=$(mark)
+start
+expectSaid "$from" "Player list"
+from=$(mark)
+click "$window" "$p_x" "$p_y"
+expectSaid "$from" "$(head -n 1 "$list")"
+# The search box has the focus after the open.
+xdotool type --delay 60 "Novak"
+for _ in $(seq 40); do [[ "$(ask answers)" == "Novak 5" ]] && break; sleep 0.05; done
+[[ "$(ask answers)" == "Novak 5" ]] || fail "$name: the search box holds '$(ask answers)'"
+hits=$(grep -c "Novak" "$list")
+((hits >= 2)) || fail "$name: the sample has too few lines with Novak"
+from=$(mark)
+click "$window" "$p2_x" "$p2_y"
+expectSaid "$from" "$(grep -m 1 "Novak" "$list")"
+[[ "$(ask focused)" == "Searsh" ]] || fail "$name: the focus left Searsh for '$(ask focused)'"
+# The second press, on the keyboard, finds the next line.
+from=$(mark)
+press space
+expectSaid "$from" "$(grep "Novak" "$list" | sed -n 2p)"
+[[ "$(ask focused)" == "Searsh" ]] || fail "$name: the focus left Searsh for '$(ask focused)'"
+read -r first last <<<"$(ask selection)"
+((last - first == 5)) || fail "$name: the box does not hold the occurrence selected: $first $last"
+exitAndWait "$window" "$work/$name.log"
+
+name="caret keys"
+start
+click "$window" "$ts_x" "$ts_y"
+xdotool type --delay 60 "Novak Eva"
+for _ in $(seq 40); do [[ "$(ask answers)" == "Novak Eva 9" ]] && break; sleep 0.05; done
+[[ "$(ask answers)" == "Novak Eva 9" ]] || fail "$name: the search box holds '$(ask answers)'"
+from=$(mark)
+press ctrl+Left
+expectSaid "$from" "'Eva'"
+ask answers >/dev/null || fail "$name: the program stopped answering after Ctrl+Left"
+for key in ctrl+Left ctrl+Right ctrl+Right Left Right Home End Up Down Prior Next ctrl+Home \
+    ctrl+End shift+Left shift+Right shift+Home shift+End ctrl+shift+Left ctrl+shift+Right \
+    ctrl+shift+Left End ctrl+a End; do
+    from=$(mark)
+    press "$key"
+    # Orca has heard the key and asked what it needs by the time it speaks
+    # again; a key that moves nothing has it say at most the modifiers.
+    for _ in $(seq 20); do
+        (($(spoken "$from" | grep -c .) > 0)) && break
+        sleep 0.05
+    done
+    sleep 0.2
+    ask answers >/dev/null || fail "$name: the program stopped answering after $key"
+done
+
+name="boundaries"
+texts=("Novak Eva" "GER" "" "$(grep -m 1 "Novak" "$list")" "Mr. X went.  Then? ok"
+    "Новак Ева!" " lead, trail ")
+differences=$(ask sweep "${texts[@]}") || fail "$name: the search box answered otherwise: $differences"
+exitAndWait "$window" "$work/$name.log"
+
+echo "$smoke: orca heard the list's lines; the search box answered every key and boundary"
