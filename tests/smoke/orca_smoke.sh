@@ -115,13 +115,19 @@ start() {
     ask wait || fail "$name: the window is not on the accessibility bus"
 }
 
-# Presses `key` (such as ctrl+shift+Left) in the steps a hand takes, so that
-# orca sees the modifiers held when the caret moves.
+# Presses `key` (such as ctrl+shift+Left) as a hand does, holding the
+# modifiers until orca has spoken of what the key did (or a second), so that
+# it sees them held when it asks what the caret moved over.
 press() {
-    local keys modifier
+    local keys modifier from
     IFS=+ read -r -a keys <<<"$1"
-    for modifier in "${keys[@]:0:${#keys[@]}-1}"; do xdotool keydown "$modifier" sleep 0.05; done
-    xdotool key "${keys[-1]}" sleep 0.2
+    for modifier in "${keys[@]:0:${#keys[@]}-1}"; do xdotool keydown "$modifier"; done
+    from=$(mark)
+    xdotool key "${keys[-1]}"
+    for _ in $(seq 20); do
+        spoken "$from" | grep -qv -e "'left control '" -e "'left shift '" && break
+        sleep 0.05
+    done
     for modifier in "${keys[@]:0:${#keys[@]}-1}"; do xdotool keyup "$modifier"; done
 }
 
@@ -164,15 +170,7 @@ ask answers >/dev/null || fail "$name: the program stopped answering after Ctrl+
 for key in ctrl+Left ctrl+Right ctrl+Right Left Right Home End Up Down Prior Next ctrl+Home \
     ctrl+End shift+Left shift+Right shift+Home shift+End ctrl+shift+Left ctrl+shift+Right \
     ctrl+shift+Left End ctrl+a End; do
-    from=$(mark)
     press "$key"
-    # Orca has heard the key and asked what it needs by the time it speaks
-    # again; a key that moves nothing has it say at most the modifiers.
-    for _ in $(seq 20); do
-        (($(spoken "$from" | grep -c .) > 0)) && break
-        sleep 0.05
-    done
-    sleep 0.2
     ask answers >/dev/null || fail "$name: the program stopped answering after $key"
 done
 
