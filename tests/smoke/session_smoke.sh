@@ -114,6 +114,9 @@ name="no bus"
 echo "session_smoke: $name"
 start
 grep -q "QStandardPaths" "$work/$name/log" && fail "$name: the toolkit warned: $(cat "$work/$name/log")"
+# No title shows, but the window manager's task list has a name for it.
+[[ "$(xdotool getwindowname "$window")" == "Rating list" ]] ||
+    fail "$name: the window manager is told the window is '$(xdotool getwindowname "$window")'"
 exitAndCheck
 made=$(find "$work/$name/home" "$work/$name/tmp" -mindepth 1)
 [[ -z "$made" ]] || fail "$name: the program made $made"
