@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release preset and opens the viewer.
-# Without a base of your own (RATINGVIEW_DRIVE_C, or one under /mnt/c) it opens
-# the bundled sample base.
+# Installs what building and running need and is missing, builds the release
+# preset and opens the viewer. Without a base of your own (RATINGVIEW_DRIVE_C,
+# or one under /mnt/c) it opens the bundled sample base.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/bootstrap
-cmake --preset release
+scripts/bootstrap run
+# The tests and benchmarks need more packages, which ./test.sh installs: they
+# are built only once ./test.sh has configured the build with them.
+tests=OFF
+grep -qsx 'RATINGVIEW_TESTS:BOOL=ON' build/release/CMakeCache.txt && tests=ON
+cmake --preset release -DRATINGVIEW_TESTS=$tests -DRATINGVIEW_BENCH=$tests
 cmake --build --preset release -j "$(nproc)"
 
 if [[ -n "${RATINGVIEW_DRIVE_C:-}" ]]; then
@@ -17,4 +21,6 @@ else
     export RATINGVIEW_DRIVE_C="$PWD/build/release/sample/drive_c"
     echo "run: no base of your own found; opening the sample base in $RATINGVIEW_DRIVE_C"
 fi
+echo 'run: press "Open base" to show the list; type a name into the search box and press'
+echo '     "Searsh" to find it, again for the next one; "Exit" ends the program.'
 exec build/release/app/ratingview "$@"

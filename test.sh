@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/bootstrap
+scripts/bootstrap test
 jobs=$(nproc)
 
 # The sources laid out as the root .clang-format says (scripts/format fixes them).
