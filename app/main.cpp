@@ -1,5 +1,6 @@
 #include "form3.h"
 #include "report.h"
+#include "toolkitstart.h"
 
 #include "ratingview/platform/desktop.h"
 
@@ -14,7 +15,12 @@ int main(int argc, char *argv[])
         rv::reportNoDisplay(display.looked);
         return 1;
     }
+    // Where the platform is missing or cannot start, the toolkit would abort.
+    if (!rv::platformInstalled(display.platforms, display.platformsNamedBy, argc, argv))
+        return 1;
     QApplication application(argc, argv);
+    if (!rv::platformStarted())
+        return 1;
     rv::setUpApplication();
     rv::Form3 form;
     form.show();

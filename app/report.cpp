@@ -91,6 +91,59 @@ void reportNoDisplay(const std::vector<std::string> &looked)
     std::fputs(text.c_str(), stderr);
 }
 
+namespace {
+
+std::string joined(const std::vector<std::string> &names, const char *separator)
+{
+    std::string text;
+    for (const std::string &name : names)
+        text += (text.empty() ? "" : separator) + name;
+    return text;
+}
+
+// "the window platform "xcb" (named by QT_QPA_PLATFORM)", or the platforms,
+// as the toolkit would try them.
+std::string namePlatforms(const std::vector<std::string> &platforms, const std::string &namedBy)
+{
+    std::string text = platforms.size() == 1 ? "the window platform \"" : "the window platforms \"";
+    text += joined(platforms, "\", \"") + '"';
+    text += namedBy.empty() ? " (the toolkit's choice)" : " (named by " + namedBy + ")";
+    return text;
+}
+
+std::string installedLine(const std::vector<std::string> &installed)
+{
+    return installed.empty() ? std::string("No window platform is installed")
+                             : "Installed are: " + joined(installed, ", ");
+}
+
+constexpr const char *howToName =
+    "Name an installed one with QT_QPA_PLATFORM or -platform (xcb for an X display, wayland "
+    "for a Wayland one), or leave both unset in a desktop session.\n";
+
+} // namespace
+
+void reportPlatformNotInstalled(const std::vector<std::string> &platforms,
+                                const std::string &namedBy,
+                                const std::vector<std::string> &installed,
+                                const std::vector<std::string> &folders)
+{
+    std::string text = "ratingview: " + namePlatforms(platforms, namedBy) +
+                       (platforms.size() == 1 ? " is" : " are") + " not installed.\n" +
+                       installedLine(installed) + " (looked for in " + joined(folders, ", ") +
+                       ").\n" + howToName;
+    std::fputs(text.c_str(), stderr);
+}
+
+void reportPlatformFailed(const std::vector<std::string> &platforms, const std::string &namedBy,
+                          const std::string &reason, const std::vector<std::string> &installed)
+{
+    std::string text = "ratingview: " + namePlatforms(platforms, namedBy) +
+                       " could not start: " + reason + "\n" + installedLine(installed) + ".\n" +
+                       howToName;
+    std::fputs(text.c_str(), stderr);
+}
+
 void runReported(QWidget *parent, const std::function<void()> &handler)
 {
     try {

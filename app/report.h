@@ -29,4 +29,20 @@ void runReported(QWidget *parent, const std::function<void()> &handler);
 // For before the window toolkit starts: needs no application object.
 void reportNoDisplay(const std::vector<std::string> &looked);
 
+// Says on standard error that none of the window platforms `platforms` (in
+// the order they would be tried, named by `namedBy`: "-platform",
+// "QT_QPA_PLATFORM", or empty for the toolkit's own choice) is installed,
+// which are (`installed`) and where they were looked for (`folders`). Needs no
+// application object.
+void reportPlatformNotInstalled(const std::vector<std::string> &platforms,
+                                const std::string &namedBy,
+                                const std::vector<std::string> &installed,
+                                const std::vector<std::string> &folders);
+
+// Says on standard error that the window platform could not start, and why
+// (`reason`, the toolkit's own words), and which are installed. Needs no
+// application object, and allocates only for its text.
+void reportPlatformFailed(const std::vector<std::string> &platforms, const std::string &namedBy,
+                          const std::string &reason, const std::vector<std::string> &installed);
+
 } // namespace rv

@@ -93,13 +93,17 @@ std::optional<std::string> chooseRuntimeFolder()
 }
 
 // The names of the platforms the toolkit will try, in its order, each
-// without its options (what follows ':').
-std::vector<std::string> platformsToTry(int argc, char **argv)
+// without its options (what follows ':'), and what named them.
+std::vector<std::string> platformsToTry(int argc, char **argv, std::string &namedBy)
 {
     std::optional<std::string> named = argument(argc, argv, "-platform");
-    if (!named)
-        named = environment("QT_QPA_PLATFORM");
+    namedBy = "-platform";
     if (!named) {
+        named = environment("QT_QPA_PLATFORM");
+        namedBy = "QT_QPA_PLATFORM";
+    }
+    if (!named) {
+        namedBy.clear();
         // Wayland first in a Wayland session, X11 always.
         if (environment("WAYLAND_DISPLAY") || environment("XDG_SESSION_TYPE") == "wayland")
             return {"wayland", "xcb"};
@@ -192,7 +196,11 @@ DisplaySearch prepareDesktop(int argc, char **argv)
 #ifdef RATINGVIEW_HAVE_XCB
     XConnection x;
 #endif
-    for (const std::string &platform : platformsToTry(argc, argv)) {
+    const std::vector<std::string> platforms = platformsToTry(argc, argv, search.platformsNamedBy);
+    for (const std::string &platform : platforms)
+        if (platform != "no wayland")
+            search.platforms.push_back(platform);
+    for (const std::string &platform : platforms) {
         if (platform == "xcb") {
             std::optional<std::string> display = argument(argc, argv, "-display");
             if (!display)

@@ -21,6 +21,7 @@
 #include <system_error>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -180,6 +181,59 @@ TEST_F(Desktop, LooksForTheDisplayWhereTheToolkitWill)
         for (const std::string &place : search.looked)
             looked += (looked.empty() ? "" : "; ") + place;
         EXPECT_EQ(looked, c.looked);
+    }
+}
+
+// The platforms the toolkit will try, for the program to check that one of
+// them is installed before the toolkit aborts on none.
+TEST_F(Desktop, NamesThePlatformsTheToolkitWillTry)
+{
+    struct Case
+    {
+        const char *name;
+        std::map<std::string, std::string> set; // all others of `variables` unset
+        std::vector<std::string> arguments;     // after the program's name
+        const char *platforms;                  // " " between
+        const char *namedBy;
+    };
+    const Case cases[] = {
+        {"nothing set: X11", {}, {}, "xcb", ""},
+        {"a Wayland session", {{"XDG_SESSION_TYPE", "wayland"}}, {}, "wayland xcb", ""},
+        {"one that is not installed",
+         {{"QT_QPA_PLATFORM", "nonsense"}},
+         {},
+         "nonsense",
+         "QT_QPA_PLATFORM"},
+        {"a list, with options",
+         {{"QT_QPA_PLATFORM", "linuxfb:fb=/dev/fb1;eglfs"}},
+         {},
+         "linuxfb eglfs",
+         "QT_QPA_PLATFORM"},
+        {"the argument before the variable",
+         {{"QT_QPA_PLATFORM", "xcb"}},
+         {"-platform", "vnc:size=80x60"},
+         "vnc",
+         "-platform"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *name : variables)
+            unsetenv(name);
+        for (const auto &[name, value] : c.set)
+            setenv(name.c_str(), value.c_str(), 1);
+        std::vector<std::string> arguments = {"ratingview"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<char *> argv;
+        for (std::string &argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        const rv::DisplaySearch search =
+            rv::prepareDesktop(static_cast<int>(arguments.size()), argv.data());
+        std::string platforms;
+        for (const std::string &platform : search.platforms)
+            platforms += (platforms.empty() ? "" : " ") + platform;
+        EXPECT_EQ(platforms, c.platforms);
+        EXPECT_EQ(search.platformsNamedBy, c.namedBy);
     }
 }
 

@@ -18,7 +18,7 @@
 #   session_smoke.sh PROGRAM FACTS
 # FACTS is the build's facts.sh: the window's layout and the base's names.
 set -euo pipefail
-program=$1
+program=$(realpath "$1")
 # shellcheck source=/dev/null
 source "$2"
 # shellcheck source=desktop.sh
@@ -55,6 +55,41 @@ noDisplay "a display that does not answer" DISPLAY=:4095
 grep -q "the X display :4095 does not answer" "$work/err" ||
     fail "a display that does not answer: $(cat "$work/err")"
 noDisplay "a Wayland display that does not answer" WAYLAND_DISPLAY="$work/no-such-socket"
+
+# Runs the program on a window platform that is not there or cannot start:
+# the toolkit would abort and leave a core file.
+#   noPlatform NAME SAID [VARIABLE=VALUE...] [-- ARGUMENT...]
+noPlatform() {
+    local name=$1 said=$2 status=0 variables=() arguments=()
+    shift 2
+    while (($#)) && [[ "$1" != "--" ]]; do
+        variables+=("$1")
+        shift
+    done
+    (($#)) && shift && arguments=("$@")
+    echo "session_smoke: $name"
+    (cd "$work" && ulimit -c unlimited 2>/dev/null
+        env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${variables[@]}" timeout 30 "$program" \
+            "${arguments[@]}" >"$work/out" 2>"$work/err") || status=$?
+    ((status == 1)) || fail "$name: status $status, not 1: $(cat "$work/err")"
+    grep -qF "$said" "$work/err" || fail "$name: standard error says: $(cat "$work/err")"
+    grep -q "Installed are: .*offscreen.*xcb" "$work/err" ||
+        fail "$name: does not say what is installed: $(cat "$work/err")"
+    [[ -z "$(find "$work" -maxdepth 1 -name 'core*')" ]] || fail "$name: left a core file"
+}
+noPlatform "a platform that is not installed" \
+    'the window platform "nonsense" (named by QT_QPA_PLATFORM) is not installed' \
+    QT_QPA_PLATFORM=nonsense
+noPlatform "a platform that is not installed, as an argument" \
+    'the window platform "nonsense" (named by -platform) is not installed' \
+    -- -platform nonsense
+noPlatform "a frame buffer that is not there" \
+    'the window platform "linuxfb" (named by QT_QPA_PLATFORM) could not start' \
+    QT_QPA_PLATFORM=linuxfb:fb=/nonexistent/fb0
+echo '{"device": "/nonexistent/card0"}' >"$work/kms.json"
+noPlatform "a graphics device that is not there" \
+    'the window platform "eglfs" (named by QT_QPA_PLATFORM) could not start' \
+    QT_QPA_PLATFORM=eglfs QT_QPA_EGLFS_INTEGRATION=eglfs_kms QT_QPA_EGLFS_KMS_CONFIG="$work/kms.json"
 
 startDesktop
 

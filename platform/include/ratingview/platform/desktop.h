@@ -12,6 +12,12 @@ struct DisplaySearch
     // When none was found: one line for each place looked at in vain
     // ("DISPLAY is not set", "the X display :5 does not answer").
     std::vector<std::string> looked;
+    // The platforms the toolkit will try, in its order, each by its name
+    // without options ("xcb" for "xcb:nograb"), and what named them: the
+    // argument "-platform", the variable "QT_QPA_PLATFORM", or nothing for
+    // the toolkit's own choice.
+    std::vector<std::string> platforms;
+    std::string platformsNamedBy;
 };
 
 // Gets the session ready for the window toolkit, before it starts, and says
