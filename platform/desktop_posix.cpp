@@ -1,8 +1,11 @@
 #include "ratingview/platform/desktop.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <optional>
 #include <pwd.h>
@@ -41,14 +44,66 @@ std::optional<std::string> argument(int argc, char **argv, std::string_view name
     return std::nullopt;
 }
 
-// A folder that may stand for the runtime folder: a folder of its own (not
-// a link), owned by this user, which only the user may enter. The toolkit
-// takes it as it is and only looks into it.
+// A folder that may stand for the runtime folder: at an absolute path, a
+// folder of its own (not a link), owned by this user, which only the user
+// may enter (mode 0700). The toolkit takes it as it is and only looks into it.
 bool isPrivateFolder(const std::string &path)
 {
     struct stat info = {};
-    return !path.empty() && ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+    return path.starts_with('/') && ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
            info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0700;
+}
+
+// The first private folder in `folder` by name, if any.
+std::optional<std::string> privateFolderIn(const std::string &folder)
+{
+    DIR *dir = ::opendir(folder.c_str());
+    if (!dir)
+        return std::nullopt;
+    std::vector<std::string> names;
+    while (const dirent *entry = ::readdir(dir))
+        if (std::string_view name = entry->d_name; name != "." && name != "..")
+            names.emplace_back(name);
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string &name : names)
+        if (std::string path = folder + "/" + name; isPrivateFolder(path))
+            return path;
+    return std::nullopt;
+}
+
+// An existing folder that only the user may enter, to stand for a runtime
+// folder the session lacks: the user's own (/run/user/UID); the home folder
+// or a folder in it; the home the password file names, or a folder in it;
+// the one the toolkit itself would make in the temporary folder, where an
+// earlier program made it.
+std::optional<std::string> privateStandIn(const std::string &own)
+{
+    if (isPrivateFolder(own))
+        return own;
+    std::vector<std::string> homes;
+    if (auto home = environment("HOME"))
+        homes.push_back(std::move(*home));
+    const passwd *user = ::getpwuid(::geteuid());
+    if (user && user->pw_dir && *user->pw_dir)
+        homes.emplace_back(user->pw_dir);
+    for (std::size_t i = 0; i < homes.size(); ++i) {
+        if (i > 0 && homes[i] == homes[0])
+            continue;
+        if (isPrivateFolder(homes[i]))
+            return homes[i];
+        if (auto inside = privateFolderIn(homes[i]))
+            return inside;
+    }
+    if (user && user->pw_name) {
+        std::string made = environment("TMPDIR").value_or("/tmp");
+        while (made.size() > 1 && made.back() == '/')
+            made.pop_back();
+        made += "/runtime-" + std::string(user->pw_name);
+        if (isPrivateFolder(made))
+            return made;
+    }
+    return std::nullopt;
 }
 
 bool isSocket(const std::string &path)
@@ -73,23 +128,46 @@ bool connects(const std::string &socketPath)
     return connected;
 }
 
-// Sets XDG_RUNTIME_DIR where it is unset, and returns the session's runtime
-// folder, where the session bus has its socket, if there is one.
+// Makes XDG_RUNTIME_DIR name a folder the toolkit takes, where one exists,
+// and returns the session's runtime folder, where its bus and its Wayland
+// display have their sockets, if there is one.
 std::optional<std::string> chooseRuntimeFolder()
 {
-    if (auto runtime = environment("XDG_RUNTIME_DIR"))
-        return runtime;
+    const std::optional<std::string> named = environment("XDG_RUNTIME_DIR");
+    if (named && isPrivateFolder(*named))
+        return named;
+    // The toolkit looks into the runtime folder as it starts. Where the
+    // variable names none it takes (unset, or a folder others may enter or
+    // the user may not write), it makes one of its own in the temporary
+    // folder and warns; any folder that already exists and only the user
+    // may enter does as well, and nothing is written there.
     const std::string own = "/run/user/" + std::to_string(::geteuid());
-    if (isPrivateFolder(own)) {
-        ::setenv("XDG_RUNTIME_DIR", own.c_str(), 0);
+    if (const auto standIn = privateStandIn(own))
+        ::setenv("XDG_RUNTIME_DIR", standIn->c_str(), 1);
+    if (named)
+        return named;
+    if (isPrivateFolder(own))
         return own;
-    }
-    // No runtime folder at all: the toolkit only looks into it at start, and
-    // would make one in the temporary folder. A home folder that only the
-    // user may enter is as private; nothing is written there.
-    if (const auto home = environment("HOME"); home && isPrivateFolder(*home))
-        ::setenv("XDG_RUNTIME_DIR", home->c_str(), 0);
     return std::nullopt;
+}
+
+// `text` as a value in a D-Bus address, where all but a few characters are
+// written as %XX.
+std::string busAddressValue(std::string_view text)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string value;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || std::string_view("-_/.\\*").find(c) != std::string_view::npos) {
+            value += c;
+        } else {
+            value += '%';
+            value += digits[u >> 4];
+            value += digits[u & 15];
+        }
+    }
+    return value;
 }
 
 // The names of the platforms the toolkit will try, in its order, each
@@ -230,6 +308,10 @@ DisplaySearch prepareDesktop(int argc, char **argv)
                 name.starts_with('/') ? name : (runtime ? *runtime + "/" + name : std::string());
             if (!socket.empty() && connects(socket)) {
                 search.found = true;
+                // Named in the session's runtime folder, where another now
+                // stands for it: the display library looks it up there.
+                if (runtime && !name.starts_with('/') && environment("XDG_RUNTIME_DIR") != runtime)
+                    ::setenv("WAYLAND_DISPLAY", socket.c_str(), 1);
             } else if (display) {
                 search.looked.push_back("the Wayland display " + name + " does not answer");
             } else {
@@ -245,7 +327,13 @@ DisplaySearch prepareDesktop(int argc, char **argv)
         search.looked.clear();
 
     if (!environment("DBUS_SESSION_BUS_ADDRESS")) {
-        if (!runtime || !isSocket(*runtime + "/bus")) {
+        if (runtime && isSocket(*runtime + "/bus")) {
+            // The bus library looks for it in XDG_RUNTIME_DIR, which may now
+            // name a folder that stands in for the session's.
+            if (environment("XDG_RUNTIME_DIR") != runtime)
+                ::setenv("DBUS_SESSION_BUS_ADDRESS",
+                         ("unix:path=" + busAddressValue(*runtime + "/bus")).c_str(), 0);
+        } else {
             std::optional<std::string> address;
 #ifdef RATINGVIEW_HAVE_XCB
             if (x.connection)

@@ -3,11 +3,14 @@
 # and looks at what it does there and what it leaves behind:
 #   1. no display (no DISPLAY, no WAYLAND_DISPLAY, or a display that does not
 #      answer): a message on standard error that says so and how to name one,
-#      and status 1, not an abort;
+#      and status 1, not an abort; likewise a window platform that is not
+#      installed or cannot start (the message names it and those installed);
 # then on a virtual X server (Xvfb) under a window manager (openbox):
 #   2. no session bus and no runtime folder (no DBUS_SESSION_BUS_ADDRESS, no
 #      XDG_RUNTIME_DIR), with a scratch HOME and TMPDIR: after "Exit" nothing
 #      has appeared in them, and no process the program started outlives it;
+#      the same with no HOME, with a runtime folder of the wrong mode (0500)
+#      and with a home others may enter (0755);
 #   3. a session bus named by DBUS_SESSION_BUS_ADDRESS: the program asks it
 #      for the accessibility bus, as before;
 #   4. a session bus started for the X display earlier (D-Bus's autolaunch):
@@ -98,7 +101,7 @@ startDesktop
 start() {
     local home="$work/$name/home" tmp="$work/$name/tmp"
     mkdir -p "$work/$name" "$tmp"
-    mkdir -m 700 "$home"
+    mkdir -m "${homeMode:-700}" "$home"
     env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR HOME="$home" TMPDIR="$tmp" \
         RATINGVIEW_SESSION_SMOKE="$work/$name" RATINGVIEW_DRIVE_C="$work/$name/drive-c" "$@" \
         "$program" >"$work/$name/log" 2>&1 &
@@ -156,6 +159,33 @@ exitAndCheck
 made=$(find "$work/$name/home" "$work/$name/tmp" -mindepth 1)
 [[ -z "$made" ]] || fail "$name: the program made $made"
 [[ -z "$(processesTagged "$work/$name")" ]]
+
+# Where the session's runtime folder cannot be used, the toolkit would make
+# one in the temporary folder and warn: nothing may appear in HOME, TMPDIR or
+# the runtime folder named, and the toolkit may not warn.
+nothingMade() {
+    grep -q "QStandardPaths" "$work/$name/log" && fail "$name: the toolkit warned: $(cat "$work/$name/log")"
+    local made
+    made=$(find "$work/$name/home" "$work/$name/tmp" "$@" -mindepth 1)
+    [[ -z "$made" ]] || fail "$name: the program made $made"
+}
+name="no HOME"
+echo "session_smoke: $name"
+start env -u HOME
+exitAndCheck
+nothingMade
+name="a runtime folder of the wrong mode"
+echo "session_smoke: $name"
+mkdir -p "$work/$name"
+mkdir -m 500 "$work/$name/runtime"
+start XDG_RUNTIME_DIR="$work/$name/runtime"
+exitAndCheck
+nothingMade "$work/$name/runtime"
+name="a home others may enter"
+echo "session_smoke: $name"
+homeMode=755 start
+exitAndCheck
+nothingMade
 
 name="bus named"
 echo "session_smoke: $name"

@@ -22,7 +22,7 @@ struct DisplaySearch
 
 // Gets the session ready for the window toolkit, before it starts, and says
 // whether it will find a display. Call first thing in main(), before any
-// thread is started: it sets environment variables, only ones that are unset.
+// thread is started: it sets environment variables (below).
 //
 // The display is looked for as the toolkit picks its platform: those that
 // QT_QPA_PLATFORM (or the argument -platform) names, else Wayland and X11. An
@@ -31,14 +31,18 @@ struct DisplaySearch
 // needs no display server (offscreen, vnc, linuxfb, ...) counts as found.
 //
 // The session is left as it is: where it has no runtime folder
-// (XDG_RUNTIME_DIR), the user's own one (/run/user/UID) or, failing that, a
-// home folder that only the user may enter stands for it, so that the toolkit
-// does not make one in the temporary folder. Where no session bus is named
-// (DBUS_SESSION_BUS_ADDRESS), the one in the runtime folder or the one
-// already started for the X display is used, and where there is none, the
-// bus is switched off, so that none is started for the program; accessibility
-// and the like work wherever a bus runs. Allocates; throws only
-// std::bad_alloc.
+// (XDG_RUNTIME_DIR) that the toolkit takes as it is (unset, or a folder that
+// others may enter or the user may not write), an existing folder that only
+// the user may enter stands for it, so that the toolkit does not make one in
+// the temporary folder: the user's own (/run/user/UID), the home folder or a
+// folder in it, the home the password file names or a folder in it, or the
+// one the toolkit made there before. Sockets named in the session's runtime
+// folder are then named by their whole paths (WAYLAND_DISPLAY, the bus).
+// Where no session bus is named (DBUS_SESSION_BUS_ADDRESS), the one in the
+// runtime folder or the one already started for the X display is used, and
+// where there is none, the bus is switched off, so that none is started for
+// the program; accessibility and the like work wherever a bus runs.
+// Allocates; throws only std::bad_alloc.
 DisplaySearch prepareDesktop(int argc, char **argv);
 
 } // namespace rv
