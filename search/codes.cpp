@@ -4,6 +4,7 @@
 
 #include "ratingview/platform/cp1251.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -29,19 +30,42 @@ const std::array<std::int16_t, 0x10000> &codeOfUnit()
     return *table;
 }
 
+// Narrows 64 units to `codes` and says whether all were ASCII.
+bool asciiBlock(const char16_t *__restrict units, unsigned char *__restrict codes) noexcept
+{
+    unsigned high = 0;
+    for (std::size_t i = 0; i < 64; ++i) {
+        high |= units[i];
+        codes[i] = static_cast<unsigned char>(units[i]);
+    }
+    return high < 0x80;
+}
+
 } // namespace
 
 bool toCodes(std::u16string_view text, std::vector<unsigned char> &codes)
 {
     const auto &codeOf = codeOfUnit();
     codes.resize(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::int16_t code = codeOf[text[i]];
-        if (code == noCode) {
-            codes.clear();
-            return false;
+    constexpr std::size_t block = 64;
+    const char16_t *units = text.data();
+    unsigned char *out = codes.data();
+    for (std::size_t at = 0; at < text.size(); at += block) {
+        const std::size_t count = std::min(text.size() - at, block);
+        // A block of ASCII, the most of a needle, is its own codes: a loop
+        // over a block that is whole and apart from its output, which the
+        // compiler makes vector code of.
+        if (count == block && asciiBlock(units + at, out + at))
+            continue;
+        const std::size_t end = at + count;
+        for (std::size_t i = at; i < end; ++i) {
+            const std::int16_t code = codeOf[text[i]];
+            if (code == noCode) {
+                codes.clear();
+                return false;
+            }
+            codes[i] = static_cast<unsigned char>(code);
         }
-        codes[i] = static_cast<unsigned char>(code);
     }
     return true;
 }

@@ -70,11 +70,12 @@ using Steps = std::size_t (*)(const Unit *units, std::size_t until, const Unit *
 // The index of the first match at or after `from` in the `size` units of
 // `text`, or `none`. `steps` is the filter (a vector one, or stepsScalar).
 // Linear in the units after `from`, whatever they and the needle hold: the
-// two-way search's factorization is made only once the filter gives up, and
+// two-way search's factorization is asked for only once the filter gives up, and
 // each time it gives up again the two-way search takes twice the stretch.
-template <typename Unit>
+// `factorize()` gives the needle's factorization, asked at most once.
+template <typename Unit, typename Factorize>
 std::size_t find(Steps<Unit> steps, const Unit *text, std::size_t size, const Unit *needle,
-                 std::size_t length, std::size_t from) noexcept
+                 std::size_t length, std::size_t from, Factorize factorize) noexcept
 {
     if (length == 0 || length > size || from > size - length)
         return twoway::none;
@@ -92,7 +93,7 @@ std::size_t find(Steps<Unit> steps, const Unit *text, std::size_t size, const Un
         if (found != twoway::none || !gaveUp)
             return found;
         if (!factored) {
-            factors = twoway::factorize(needle, length);
+            factors = factorize();
             factored = true;
         }
         // Where the two-way search would move one unit a step, the filter

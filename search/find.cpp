@@ -53,8 +53,46 @@ std::u16string foldLineBreaks(std::u16string_view needle)
     return folded;
 }
 
+bool PreparedNeedle::codes(std::span<const unsigned char> &codes) const
+{
+    std::call_once(made_, [this] { coded_ = toCodes(units_, codes_); });
+    codes = codes_;
+    return coded_;
+}
+
+namespace {
+
+// A scanner's own copy of its needle, made ready.
+struct OwnedNeedle
+{
+    explicit OwnedNeedle(std::u16string_view needle) : units(needle), prepared(units) {}
+    std::u16string units;
+    PreparedNeedle prepared;
+};
+
+} // namespace
+
 NextScanner::NextScanner(std::u16string_view needle, std::int64_t start, std::int64_t firstPosition)
-    : needle_(needle), block_(std::max(scanBlock, needle.size())),
+    : NextScanner(
+          [needle] {
+              const auto owned = std::make_shared<const OwnedNeedle>(needle);
+              return std::shared_ptr<const PreparedNeedle>(owned, &owned->prepared);
+          }(),
+          start, firstPosition)
+{}
+
+NextScanner::NextScanner(const PreparedNeedle &needle, std::int64_t start,
+                         std::int64_t firstPosition)
+    : NextScanner(
+          std::shared_ptr<const PreparedNeedle>(std::shared_ptr<const PreparedNeedle>(), &needle),
+          start, firstPosition)
+{}
+
+NextScanner::NextScanner(std::shared_ptr<const PreparedNeedle> needle, std::int64_t start,
+                         std::int64_t firstPosition)
+    : prepared_(std::move(needle)), needle_(prepared_->units()),
+      block_(std::max(scanBlock, needle_.size())),
+      gatherBlock_(std::max(scanBlock, 4 * needle_.size())),
       start_(std::max<std::int64_t>(start, 1)),
       bufferPosition_(std::max<std::int64_t>(firstPosition, 1))
 {
@@ -87,14 +125,14 @@ std::int64_t NextScanner::feed(TextRun piece)
     // once a block has come in beyond what the last scan kept.
     if (piece.size() < block_) {
         gather(piece);
-        return buffer_.size() < block_ + reach ? 0 : scanGathered();
+        return buffer_.size() < gatherBlock_ + reach ? 0 : scanGathered();
     }
     // A long piece is searched where it lies. First a match that begins in
     // what was gathered: it ends within the piece's first needle - 1 units.
     if (!buffer_.empty()) {
         const std::size_t gathered = buffer_.size();
         gather(piece.part(0, reach));
-        const std::int64_t early = findNext(buffer_, needle_, start_ - bufferPosition_ + 1);
+        const std::int64_t early = findInBuffer();
         if (early && static_cast<std::size_t>(early) <= gathered)
             return match_ = bufferPosition_ + early - 1;
         buffer_.clear();
@@ -118,7 +156,7 @@ std::int64_t NextScanner::finish()
 
 std::int64_t NextScanner::scanGathered()
 {
-    const std::int64_t local = findNext(buffer_, needle_, start_ - bufferPosition_ + 1);
+    const std::int64_t local = findInBuffer();
     if (local)
         return match_ = bufferPosition_ + local - 1;
     const std::size_t keep = std::min(buffer_.size(), needle_.empty() ? 0 : needle_.size() - 1);
@@ -126,6 +164,20 @@ std::int64_t NextScanner::scanGathered()
     buffer_.erase(0, drop);
     bufferPosition_ += static_cast<std::int64_t>(drop);
     return 0;
+}
+
+// findNext() on what was gathered, from the start, by the needle's kept
+// factorization.
+std::int64_t NextScanner::findInBuffer() const noexcept
+{
+    const std::int64_t start = std::max<std::int64_t>(start_ - bufferPosition_ + 1, 1);
+    const auto from = static_cast<std::size_t>(start - 1);
+    if (from >= buffer_.size())
+        return 0;
+    if (needle_.empty())
+        return start;
+    const std::size_t at = findUnits(buffer_, needle_, from, prepared_->unitFactors());
+    return at == std::u16string_view::npos ? 0 : static_cast<std::int64_t>(at) + 1;
 }
 
 // findNext() within one piece, a few million positions at a time so that
@@ -140,7 +192,8 @@ std::int64_t NextScanner::findInPiece(TextRun piece, std::int64_t start)
         return 0;
     if (needle_.empty())
         return start;
-    if (piece.isCodes() && !haveCodes())
+    std::span<const unsigned char> codes;
+    if (piece.isCodes() && !prepared_->codes(codes))
         return 0;
     const std::size_t stretch = std::max(stopStretch, 4 * needle_.size());
     for (std::size_t at = from; at < piece.size(); at += stretch) {
@@ -150,20 +203,14 @@ std::int64_t NextScanner::findInPiece(TextRun piece, std::int64_t start)
         }
         // The positions [at, at + stretch) and the needle - 1 units after them.
         const std::size_t window = std::min(piece.size(), at + stretch + needle_.size() - 1);
-        const std::size_t found = piece.isCodes()
-                                      ? findCodes(piece.codes().first(window), codes_, at)
-                                      : findUnits(piece.units().substr(0, window), needle_, at);
+        const std::size_t found =
+            piece.isCodes()
+                ? findCodes(piece.codes().first(window), codes, at, prepared_->codeFactors())
+                : findUnits(piece.units().substr(0, window), needle_, at, prepared_->unitFactors());
         if (found != std::u16string_view::npos)
             return static_cast<std::int64_t>(found) + 1;
     }
     return 0;
-}
-
-bool NextScanner::haveCodes()
-{
-    if (coded_ == Codes::Unknown)
-        coded_ = toCodes(needle_, codes_) ? Codes::All : Codes::Missing;
-    return coded_ == Codes::All;
 }
 
 void NextScanner::gather(TextRun piece)

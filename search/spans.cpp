@@ -28,10 +28,10 @@ unsigned spanCount(std::int64_t units, std::int64_t spanUnits)
 // needle - 1 units beyond `last` so that a match that begins there is whole
 // (callers keep last + needle - 1 within the text). Stops early once `best`
 // holds a match before `first`.
-std::int64_t searchSpan(std::u16string_view needle, std::int64_t first, std::int64_t last,
+std::int64_t searchSpan(const PreparedNeedle &needle, std::int64_t first, std::int64_t last,
                         const TextRunReader &read, const std::atomic<std::int64_t> &best)
 {
-    const auto reach = static_cast<std::int64_t>(needle.size() - 1);
+    const auto reach = static_cast<std::int64_t>(needle.units().size() - 1);
     const auto beaten = [&best, first] {
         const std::int64_t earlier = best.load(std::memory_order_relaxed);
         return earlier != 0 && earlier < first;
@@ -67,11 +67,12 @@ std::int64_t findNextInTextRuns(std::int64_t size, std::u16string_view needle, s
     spanUnits = std::max({spanUnits, length, std::int64_t{1}});
     if (start > lastStart)
         return 0;
+    const PreparedNeedle prepared(needle);
     // The next match is most often near: the first span is searched here,
     // before any thread is started.
     std::atomic<std::int64_t> best{0};
     const std::int64_t near = std::min(lastStart, start + spanUnits - 1);
-    if (const std::int64_t match = searchSpan(needle, start, near, read, best))
+    if (const std::int64_t match = searchSpan(prepared, start, near, read, best))
         return match;
     start = near + 1;
     if (start > lastStart)
@@ -79,7 +80,7 @@ std::int64_t findNextInTextRuns(std::int64_t size, std::u16string_view needle, s
     const std::int64_t rest = lastStart - start + 1;
     const unsigned spans = spanCount(rest, spanUnits);
     if (spans == 1)
-        return searchSpan(needle, start, lastStart, read, best);
+        return searchSpan(prepared, start, lastStart, read, best);
 
     std::vector<std::int64_t> found(spans, 0);
     std::vector<std::exception_ptr> failed(spans);
@@ -89,7 +90,7 @@ std::int64_t findNextInTextRuns(std::int64_t size, std::u16string_view needle, s
     const auto run = [&](unsigned span) {
         try {
             const std::int64_t last = span + 1 == spans ? lastStart : spanFirst(span + 1) - 1;
-            found[span] = searchSpan(needle, spanFirst(span), last, read, best);
+            found[span] = searchSpan(prepared, spanFirst(span), last, read, best);
             std::int64_t earlier = best.load();
             // Keep the earliest match any span found.
             while (found[span] && (earlier == 0 || found[span] < earlier) &&

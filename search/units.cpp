@@ -22,22 +22,29 @@ std::size_t asIndex(std::size_t found) noexcept
     return found == twoway::none ? npos : found;
 }
 
+// The needle's factorization made where it is first asked for.
 template <typename Unit>
+auto factorizeHere(const Unit *needle, std::size_t length) noexcept
+{
+    return [needle, length] { return twoway::factorize(needle, length); };
+}
+
+template <typename Unit, typename Factorize>
 std::size_t findBy(UnitScan scan, const Unit *text, std::size_t size, const Unit *needle,
-                   std::size_t length, std::size_t from) noexcept
+                   std::size_t length, std::size_t from, Factorize factorize) noexcept
 {
     switch (scan) {
     case UnitScan::TwoWay:
         return asIndex(filter::findTwoWay(text, size, needle, length, from));
 #if RATINGVIEW_HAVE_X86_SCAN
     case UnitScan::Sse2:
-        return asIndex(filter::find<Unit>(stepsSse2, text, size, needle, length, from));
+        return asIndex(filter::find<Unit>(stepsSse2, text, size, needle, length, from, factorize));
     case UnitScan::Avx2:
-        return asIndex(filter::find<Unit>(stepsAvx2, text, size, needle, length, from));
+        return asIndex(filter::find<Unit>(stepsAvx2, text, size, needle, length, from, factorize));
 #endif
     default:
-        return asIndex(
-            filter::find<Unit>(filter::stepsScalar<Unit>, text, size, needle, length, from));
+        return asIndex(filter::find<Unit>(filter::stepsScalar<Unit>, text, size, needle, length,
+                                          from, factorize));
     }
 }
 
@@ -51,6 +58,25 @@ UnitScan fastest() noexcept
 }
 
 } // namespace
+
+// The factorization kept in a NeedleFactors, made by the first search that
+// asks for it.
+struct NeedleFactorsMade
+{
+    template <typename Unit>
+    static auto of(NeedleFactors &kept, const Unit *needle, std::size_t length) noexcept
+    {
+        return [&kept, needle, length] {
+            std::call_once(kept.made_, [&] {
+                const twoway::Factors made = twoway::factorize(needle, length);
+                kept.suffix_ = made.suffix;
+                kept.period_ = made.period;
+                kept.periodic_ = made.periodic;
+            });
+            return twoway::Factors{kept.suffix_, kept.period_, kept.periodic_};
+        };
+    }
+};
 
 #if RATINGVIEW_HAVE_X86_SCAN
 std::size_t sameUnits(const char16_t *needle, const char16_t *text, std::size_t length) noexcept
@@ -97,13 +123,15 @@ std::span<const UnitScan> unitScans() noexcept
 std::size_t findUnitsBy(UnitScan scan, std::u16string_view text, std::u16string_view needle,
                         std::size_t from) noexcept
 {
-    return findBy(scan, text.data(), text.size(), needle.data(), needle.size(), from);
+    return findBy(scan, text.data(), text.size(), needle.data(), needle.size(), from,
+                  factorizeHere(needle.data(), needle.size()));
 }
 
 std::size_t findCodesBy(UnitScan scan, std::span<const unsigned char> text,
                         std::span<const unsigned char> needle, std::size_t from) noexcept
 {
-    return findBy(scan, text.data(), text.size(), needle.data(), needle.size(), from);
+    return findBy(scan, text.data(), text.size(), needle.data(), needle.size(), from,
+                  factorizeHere(needle.data(), needle.size()));
 }
 
 std::size_t findUnits(std::u16string_view text, std::u16string_view needle,
@@ -116,6 +144,20 @@ std::size_t findCodes(std::span<const unsigned char> text, std::span<const unsig
                       std::size_t from) noexcept
 {
     return findCodesBy(fastest(), text, needle, from);
+}
+
+std::size_t findUnits(std::u16string_view text, std::u16string_view needle, std::size_t from,
+                      NeedleFactors &factors) noexcept
+{
+    return findBy(fastest(), text.data(), text.size(), needle.data(), needle.size(), from,
+                  NeedleFactorsMade::of(factors, needle.data(), needle.size()));
+}
+
+std::size_t findCodes(std::span<const unsigned char> text, std::span<const unsigned char> needle,
+                      std::size_t from, NeedleFactors &factors) noexcept
+{
+    return findBy(fastest(), text.data(), text.size(), needle.data(), needle.size(), from,
+                  NeedleFactorsMade::of(factors, needle.data(), needle.size()));
 }
 
 } // namespace rv

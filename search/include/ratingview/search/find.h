@@ -1,9 +1,13 @@
 #pragma once
 
 #include "ratingview/search/runs.h"
+#include "ratingview/search/units.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +27,35 @@ std::int64_t findNext(std::u16string_view text, std::u16string_view needle,
 // line ends (or old Mac ones) stands for the same lines. Allocates the copy.
 std::u16string foldLineBreaks(std::u16string_view needle);
 
+// A needle made ready once for all the scanners of one search, on whatever
+// threads they run: its units, not copied (they must outlive it), and its
+// codes, made once at the first run of codes any scanner meets.
+class PreparedNeedle
+{
+public:
+    explicit PreparedNeedle(std::u16string_view needle) noexcept : units_(needle) {}
+    PreparedNeedle(const PreparedNeedle &) = delete;
+    PreparedNeedle &operator=(const PreparedNeedle &) = delete;
+
+    std::u16string_view units() const noexcept { return units_; }
+    // The needle in codes; false where a character of it has no code (then
+    // it cannot lie wholly within codes). Allocates once; safe to call from
+    // several threads at once.
+    bool codes(std::span<const unsigned char> &codes) const;
+    // The two-way search's factorizations of the units and of the codes,
+    // made where a search first needs them.
+    NeedleFactors &unitFactors() const noexcept { return unitFactors_; }
+    NeedleFactors &codeFactors() const noexcept { return codeFactors_; }
+
+private:
+    std::u16string_view units_;
+    mutable std::once_flag made_;
+    mutable std::vector<unsigned char> codes_;
+    mutable bool coded_ = false;
+    mutable NeedleFactors unitFactors_;
+    mutable NeedleFactors codeFactors_;
+};
+
 // The same step over a text that arrives piece by piece, so that a caller
 // holding a long text in pieces (the lines of a text box, the runs of a
 // store) need not join it first. Feed the pieces in order, starting with the
@@ -40,6 +73,9 @@ public:
     // `firstPosition` is the 1-based position in the whole text of the first
     // unit that will be fed (at most `start`). Copies `needle`; allocates.
     NextScanner(std::u16string_view needle, std::int64_t start, std::int64_t firstPosition);
+    // The same with a needle made ready for several scanners, which must
+    // outlive this one; nothing of it is copied.
+    NextScanner(const PreparedNeedle &needle, std::int64_t start, std::int64_t firstPosition);
 
     // Takes the next piece. Returns the 1-based position of the match once
     // one is known, else 0; after a match the scanner is done and ignores
@@ -56,15 +92,17 @@ public:
     void stopWhen(std::function<bool()> stop);
 
 private:
+    NextScanner(std::shared_ptr<const PreparedNeedle> needle, std::int64_t start,
+                std::int64_t firstPosition);
     std::int64_t scanGathered();
+    std::int64_t findInBuffer() const noexcept;
     std::int64_t findInPiece(TextRun piece, std::int64_t start);
-    bool haveCodes();
     void gather(TextRun piece);
 
-    std::u16string needle_;
-    std::vector<unsigned char> codes_; // the needle in codes, once asked for
-    enum class Codes : std::uint8_t { Unknown, All, Missing } coded_ = Codes::Unknown;
-    std::size_t block_; // a piece this long is searched where it lies
+    std::shared_ptr<const PreparedNeedle> prepared_; // owns the needle's copy, if this made it
+    std::u16string_view needle_;
+    std::size_t block_;       // a piece this long is searched where it lies
+    std::size_t gatherBlock_; // short pieces are gathered to this many units beyond what is kept
     std::int64_t start_;
     std::int64_t bufferPosition_; // 1-based position of buffer_[0], or of tail_
     std::u16string buffer_;

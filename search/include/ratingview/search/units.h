@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string_view>
 
@@ -20,6 +21,32 @@ std::size_t findUnits(std::u16string_view text, std::u16string_view needle,
 // of its UTF-16 for the same text. Returns the index or npos.
 std::size_t findCodes(std::span<const unsigned char> text, std::span<const unsigned char> needle,
                       std::size_t from) noexcept;
+
+// What the two-way search learns of a needle before it starts (its critical
+// factorization, linear in the needle), made at most once, when a filter
+// first gives up on the needle, and kept for the needle's further searches.
+// For one needle in one form (units or codes); safe to share between threads.
+class NeedleFactors
+{
+public:
+    NeedleFactors() = default;
+    NeedleFactors(const NeedleFactors &) = delete;
+    NeedleFactors &operator=(const NeedleFactors &) = delete;
+
+private:
+    friend struct NeedleFactorsMade;
+    std::once_flag made_;
+    std::size_t suffix_ = 0;
+    std::size_t period_ = 1;
+    bool periodic_ = true;
+};
+
+// findUnits() and findCodes() for a needle searched in many texts, with its
+// factorization kept in `factors` (always the same needle's).
+std::size_t findUnits(std::u16string_view text, std::u16string_view needle, std::size_t from,
+                      NeedleFactors &factors) noexcept;
+std::size_t findCodes(std::span<const unsigned char> text, std::span<const unsigned char> needle,
+                      std::size_t from, NeedleFactors &factors) noexcept;
 
 // The plain scan, one position after the other with a whole comparison at
 // each: the reference, slow on a repetitive text and needle.
