@@ -3,11 +3,12 @@
 #include <fstream>
 #include <string>
 
-// The process's peak resident memory so far, in kilobytes, as the system
-// counts it; 0 where it does not say. Allocates a little.
-inline long peakKilobytes()
+// The peak resident memory so far of the process `pid` ("self": this one), in
+// kilobytes, as the system counts it; 0 where it does not say. Allocates a
+// little.
+inline long peakKilobytes(const std::string &pid = "self")
 {
-    std::ifstream status("/proc/self/status");
+    std::ifstream status("/proc/" + pid + "/status");
     std::string name;
     while (status >> name) {
         long value = 0;
