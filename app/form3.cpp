@@ -332,8 +332,8 @@ void Form3::p_Click()
     MemoryRoom room;
     const WaitCursor wait;
     OpenProgress progress(this);
-    std::u16string list =
-        readBase(builtInKey, [&progress, &room](std::uint64_t done, std::uint64_t total) {
+    ListText list =
+        readList(builtInKey, [&progress, &room](std::uint64_t done, std::uint64_t total) {
             room.release();
             progress.read(done, total);
             room.take();

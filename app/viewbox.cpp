@@ -271,12 +271,22 @@ ViewBox::~ViewBox() = default;
 
 void ViewBox::setList(std::u16string list)
 {
+    takeList([&] { return store_.adopt(std::move(list)); });
+}
+
+void ViewBox::setList(ListText list)
+{
+    takeList([&] { return store_.adopt(std::move(list)); });
+}
+
+void ViewBox::takeList(const std::function<TextStore::Change()> &adopt)
+{
     // The store's adopt fails cleanly when memory runs out, and leaves the
     // box as it was; laying out and painting the new list could not. So the
     // room for that is held while the store takes the list.
     commitPreedit();
     MemoryRoom room;
-    const TextStore::Change adopted = store_.adopt(std::move(list));
+    const TextStore::Change adopted = adopt();
     room.release();
     caret_ = anchor_ = top_ = 0;
     desiredX_ = -1;

@@ -10,6 +10,7 @@
 #include <QTextLayout>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,6 +55,9 @@ public:
     // the first line. textChanged() is emitted once, before this returns.
     // Throws std::bad_alloc, the box as it was, when memory runs short.
     void setList(std::u16string list);
+    // The same for a list as the reader decodes it, kept as its one-byte
+    // codes (see TextStore::adopt).
+    void setList(ListText list);
 
     // The text as the box holds it, for reading in place (find reads it in
     // long runs). Valid until the next edit.
@@ -149,6 +153,8 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    // What both setList()s do around the store's adopt.
+    void takeList(const std::function<TextStore::Change()> &adopt);
     // A visual line: line `line` of the text, its window that starts at
     // `window` (a long line is laid out in windows), line `row` of that
     // window's layout.

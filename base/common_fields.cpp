@@ -1,9 +1,9 @@
 #include "common_fields.h"
 
+#include "popcount.h"
+
 #include "block_masks.h"
 #include "words.h"
-
-#include "ratingview/platform/cp1251.h"
 
 #include <bit>
 #include <cstdint>
@@ -34,7 +34,8 @@ inline unsigned shortNumber(const unsigned char *p, unsigned digits) noexcept
 // field before, so the fields of a block are decoded side by side, and no
 // branch depends on the number of digits, which varies from field to field
 // and would be mispredicted often.
-bool decodeBlock(const unsigned char *p, char16_t *&out, unsigned key, Run &run,
+RATINGVIEW_WITH_POPCOUNT
+bool decodeBlock(const unsigned char *p, unsigned char *&out, unsigned key, Run &run,
                  const unsigned char *&next) noexcept
 {
     const BlockMasks masks = classifyBlock(p);
@@ -60,7 +61,7 @@ bool decodeBlock(const unsigned char *p, char16_t *&out, unsigned key, Run &run,
     } else {
         next = p + 64;
     }
-    char16_t *o = out;
+    unsigned char *o = out;
     unsigned codes = 0;
     while (starts != 0) {
         const auto start = static_cast<unsigned>(std::countr_zero(starts));
@@ -68,7 +69,7 @@ bool decodeBlock(const unsigned char *p, char16_t *&out, unsigned key, Run &run,
         const auto count = static_cast<unsigned>(std::countr_zero(~digits >> start));
         const unsigned code = shortNumber(p + start, count) ^ key;
         codes |= code;
-        *o++ = fromCp1251(static_cast<unsigned char>(code));
+        *o++ = static_cast<unsigned char>(code);
     }
     // One test for the whole block: a code above 255 sets a bit above the
     // lowest eight in the or of them all.
@@ -97,7 +98,7 @@ bool decodeBlock(const unsigned char *p, char16_t *&out, unsigned key, Run &run,
 // it leaves to the caller, and keeps 16 bytes away from `end` so that every
 // load stays inside the piece.
 const unsigned char *decodeFieldByField(const unsigned char *p, const unsigned char *limit,
-                                        const unsigned char *end, char16_t *&out, unsigned key,
+                                        const unsigned char *end, unsigned char *&out, unsigned key,
                                         Run &run) noexcept
 {
     while (p < limit && end - p >= 16) {
@@ -133,7 +134,7 @@ const unsigned char *decodeFieldByField(const unsigned char *p, const unsigned c
         }
         if (q == p + digits || commas > 1)
             break; // a bad byte right after the digits, or an empty field
-        *out++ = fromCp1251(static_cast<unsigned char>(code));
+        *out++ = static_cast<unsigned char>(code);
         ++run.fields;
         run.lineEnds += lineEnds;
         run.lastBreak = lastBreak;
@@ -150,7 +151,7 @@ const unsigned char *decodeFieldByField(const unsigned char *p, const unsigned c
 // 72 bytes away from `end` while it takes blocks, so that no load leaves the
 // piece.
 const unsigned char *decodeCommonFields(const unsigned char *p, const unsigned char *end,
-                                        char16_t *&out, unsigned key, Run &run) noexcept
+                                        unsigned char *&out, unsigned key, Run &run) noexcept
 {
     while (end - p >= 72) {
         const unsigned char *next;

@@ -49,12 +49,12 @@ struct Run
 };
 
 // Decodes the run of common fields from p, a field's first byte, writing one
-// character per field at `out` and advancing it, and returns where it
+// code per field at `out` and advancing it, and returns where it
 // stopped: at the first byte of a field it leaves to the caller, or among the
 // blanks after a field; p itself when it decoded nothing. A field whose code
 // (n XOR key) lies outside 0-255 is left to the caller, which reports it.
 // Loads no byte at or past `end`. Never allocates.
 const unsigned char *decodeCommonFields(const unsigned char *p, const unsigned char *end,
-                                        char16_t *&out, unsigned key, Run &run) noexcept;
+                                        unsigned char *&out, unsigned key, Run &run) noexcept;
 
 } // namespace rv::fields

@@ -41,6 +41,22 @@ constexpr std::size_t maxCharsFor(std::size_t bytes) noexcept
     return bytes / 2 + 1;
 }
 
+// Appends `count` codes to `list`, folding its line breaks as it asks: from
+// `codes`, or, when that is null, those already written just past its end.
+// Allocates the list's growth.
+void appendCodes(ListText &list, const unsigned char *codes, std::size_t count)
+{
+    const std::size_t old = list.codes.size();
+    unsigned char *const at = list.codes.extend(count);
+    if (codes)
+        std::memcpy(at, codes, count);
+    if (list.foldLineBreaks) {
+        const std::size_t kept = foldLineBreaks(at, count, list.afterCarriageReturn, list.breaks,
+                                                static_cast<std::uint32_t>(old));
+        list.codes.truncate(old + kept);
+    }
+}
+
 } // namespace
 
 std::string printableBytes(std::string_view bytes)
@@ -61,22 +77,56 @@ std::string printableBytes(std::string_view bytes)
     return text;
 }
 
-FieldDecoder::FieldDecoder(int key, DecodeMethod method) noexcept : key_(key), method_(method) {}
+FieldDecoder::FieldDecoder(int key, DecodeMethod method, pool::Crew *crew) noexcept
+    : key_(key), method_(method), crew_(crew)
+{}
 
 FieldDecoder::~FieldDecoder() = default;
 
-bool FieldDecoder::decode(std::string_view bytes, std::u16string &text)
+bool FieldDecoder::decode(std::string_view bytes, ListText &list)
 {
     if (fault_)
         return false;
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
     if (method_ == DecodeMethod::Fast && key_ >= 0 && key_ <= 0xFF &&
         split::worthSplitting(bytes.size()))
-        decodeSplit(data, bytes.size(), text);
+        decodeSplit(data, bytes.size(), list);
     else
-        decodeInOrder(data, bytes.size(), offset_, text);
+        decodeInOrder(data, bytes.size(), offset_, list);
     offset_ += bytes.size();
     return !fault_;
+}
+
+namespace {
+
+// Appends the characters of the codes in `list` to `text`.
+void appendCharacters(const ListText &list, std::u16string &text)
+{
+    const unsigned char *const codes = list.codes.data();
+    const std::size_t old = text.size();
+    text.resize(old + list.codes.size());
+    for (std::size_t i = 0; i < list.codes.size(); ++i)
+        text[old + i] = fromCp1251(codes[i]);
+}
+
+} // namespace
+
+bool FieldDecoder::decode(std::string_view bytes, std::u16string &text)
+{
+    ListText codes;
+    codes.foldLineBreaks = false;
+    const bool decoded = decode(bytes, codes);
+    appendCharacters(codes, text);
+    return decoded;
+}
+
+bool FieldDecoder::finish(std::u16string &text)
+{
+    ListText codes;
+    codes.foldLineBreaks = false;
+    const bool finished = finish(codes);
+    appendCharacters(codes, text);
+    return finished;
 }
 
 std::size_t FieldDecoder::roomFor(std::uint64_t fileBytes) noexcept
@@ -87,7 +137,7 @@ std::size_t FieldDecoder::roomFor(std::uint64_t fileBytes) noexcept
     return static_cast<std::size_t>(std::min<std::uint64_t>(room, SIZE_MAX / 4));
 }
 
-bool FieldDecoder::finish(std::u16string &text)
+bool FieldDecoder::finish(ListText &list)
 {
     if (fault_)
         return false;
@@ -100,9 +150,9 @@ bool FieldDecoder::finish(std::u16string &text)
         faultAtComma(commaLine_, commaColumn_);
         break;
     case Phase::InField: {
-        char16_t last;
+        unsigned char last;
         if (endField(&last))
-            text += last;
+            appendCodes(list, &last, 1);
         break;
     }
     case Phase::InFault:
@@ -159,8 +209,8 @@ void FieldDecoder::faultAtComma(std::uint64_t line, std::uint64_t column)
     setFault(std::errc::invalid_argument, line, column);
 }
 
-// Completes the field under way; on success writes its character to *out.
-bool FieldDecoder::endField(char16_t *out)
+// Completes the field under way; on success writes its code to *out.
+bool FieldDecoder::endField(unsigned char *out)
 {
     if (!hasDigits_) {
         faultAtField(std::errc::invalid_argument); // a sign alone
@@ -177,18 +227,20 @@ bool FieldDecoder::endField(char16_t *out)
         faultAtField(std::errc::invalid_argument);
         return false;
     }
-    *out = fromCp1251(static_cast<unsigned char>(code));
+    *out = static_cast<unsigned char>(code);
     return true;
 }
 
-// Appends the characters of the bytes at `offset` in the file to `text`,
-// through decodeBytes() in order.
+// Appends the codes of the bytes at `offset` in the file to `list`, through
+// decodeBytes() in order.
 void FieldDecoder::decodeInOrder(const unsigned char *bytes, std::size_t size, std::uint64_t offset,
-                                 std::u16string &text)
+                                 ListText &list)
 {
-    const std::size_t old = text.size();
-    text.resize(old + maxCharsFor(size));
-    text.resize(old + decodeBytes(bytes, size, offset, text.data() + old));
+    const std::size_t old = list.codes.size();
+    unsigned char *const out = list.codes.extend(maxCharsFor(size));
+    const std::size_t written = decodeBytes(bytes, size, offset, out);
+    list.codes.truncate(old);
+    appendCodes(list, nullptr, written);
 }
 
 // Splits the piece at line feeds between threads. The bytes up to the first
@@ -197,7 +249,7 @@ void FieldDecoder::decodeInOrder(const unsigned char *bytes, std::size_t size, s
 // fields and go to split::decodeLines(). Should they hold something other
 // than common fields, they are decoded again in order, so faults and their
 // places come out as the state machine gives them.
-void FieldDecoder::decodeSplit(const unsigned char *bytes, std::size_t size, std::u16string &text)
+void FieldDecoder::decodeSplit(const unsigned char *bytes, std::size_t size, ListText &list)
 {
     const auto *const end = bytes + size;
     const auto *firstLineFeed = static_cast<const unsigned char *>(std::memchr(bytes, '\n', size));
@@ -205,7 +257,7 @@ void FieldDecoder::decodeSplit(const unsigned char *bytes, std::size_t size, std
     while (lastLineFeed > bytes && *lastLineFeed != '\n')
         --lastLineFeed;
     if (!firstLineFeed || lastLineFeed <= firstLineFeed) {
-        decodeInOrder(bytes, size, offset_, text);
+        decodeInOrder(bytes, size, offset_, list);
         return;
     }
     const unsigned char *const middle = firstLineFeed + 1;
@@ -213,14 +265,19 @@ void FieldDecoder::decodeSplit(const unsigned char *bytes, std::size_t size, std
     const auto offsetOf = [&](const unsigned char *at) {
         return offset_ + static_cast<std::uint64_t>(at - bytes);
     };
-    decodeInOrder(bytes, static_cast<std::size_t>(middle - bytes), offset_, text);
+    decodeInOrder(bytes, static_cast<std::size_t>(middle - bytes), offset_, list);
     if (fault_)
         return;
 
     split::Lines lines;
-    if (!crew_)
-        crew_ = std::make_unique<pool::Crew>();
-    if (split::decodeLines(middle, tail, static_cast<unsigned>(key_), text, lines, *crew_)) {
+    if (!crew_) {
+        ownCrew_ = std::make_unique<pool::Crew>();
+        crew_ = ownCrew_.get();
+    }
+    if (!scratch_)
+        scratch_ = std::make_unique<split::Scratch>();
+    if (split::decodeLines(middle, tail, static_cast<unsigned>(key_), list, lines, *crew_,
+                           *scratch_)) {
         // The state machine goes on after the lines as if it had read them:
         // blank lines leave its phase as it was, and lines with a field end
         // after a field, since decodeLines() refuses a comma after the last.
@@ -230,11 +287,11 @@ void FieldDecoder::decodeSplit(const unsigned char *bytes, std::size_t size, std
         lineStart_ = offsetOf(tail);
         afterCarriageReturn_ = false; // the lines end with a LF
     } else {
-        decodeInOrder(middle, static_cast<std::size_t>(tail - middle), offsetOf(middle), text);
+        decodeInOrder(middle, static_cast<std::size_t>(tail - middle), offsetOf(middle), list);
         if (fault_)
             return;
     }
-    decodeInOrder(tail, static_cast<std::size_t>(end - tail), offsetOf(tail), text);
+    decodeInOrder(tail, static_cast<std::size_t>(end - tail), offsetOf(tail), list);
 }
 
 // One pass over the piece, whose first byte lies at `offset` in the file.
@@ -242,9 +299,9 @@ void FieldDecoder::decodeSplit(const unsigned char *bytes, std::size_t size, std
 // the state machine handles everything else, including fields split between
 // pieces.
 std::size_t FieldDecoder::decodeBytes(const unsigned char *p, std::size_t size,
-                                      std::uint64_t offset, char16_t *out)
+                                      std::uint64_t offset, unsigned char *out)
 {
-    char16_t *const outStart = out;
+    unsigned char *const outStart = out;
     // The kernels XOR with a key of one byte; with any other key every code
     // is out of range, which the state machine reports.
     const bool fast = method_ == DecodeMethod::Fast && key_ >= 0 && key_ <= 0xFF;

@@ -1,5 +1,7 @@
 #include "pool.h"
 
+#include "ratingview/platform/cores.h"
+
 #include <algorithm>
 #include <new>
 #include <system_error>
@@ -8,7 +10,7 @@ namespace rv::pool {
 
 unsigned size() noexcept
 {
-    return std::max(1u, std::thread::hardware_concurrency());
+    return usableProcessors();
 }
 
 Crew::~Crew()

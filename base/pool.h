@@ -10,12 +10,13 @@
 
 namespace rv::pool {
 
-// The threads a job may run on, the calling one included: one per processor.
+// The threads a job may run on, the calling one included: one per processor
+// the process may run on now.
 unsigned size() noexcept;
 
-// Threads for the large pieces of one file, started on the first job and
-// ended with the crew, so that no thread outlives the reading of a file. They
-// sleep between jobs, which come a few milliseconds apart.
+// Threads for the large pieces of an open, started on the first job and
+// ended with the crew, so that no thread outlives the open. They sleep
+// between jobs, which come a millisecond or so apart.
 class Crew
 {
 public:

@@ -1,15 +1,17 @@
 #include "ratingview/base/reader.h"
 
 #include "ratingview/base/decoder.h"
+
+#include "pool.h"
+#include "ratingview/platform/cp1251.h"
 #include "ratingview/platform/drive.h"
 #include "ratingview/platform/file.h"
-#include "ratingview/platform/memory.h"
+#include "readahead.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <new>
 #include <vector>
@@ -59,15 +61,15 @@ std::error_code lastSystemError()
 }
 
 // The read buffer starts on a page, since the system copies into an aligned
-// buffer several times faster than into one a few bytes off, and a large one
-// on a large page, so that its first filling costs few page faults.
+// buffer several times faster than into one a few bytes off.
 constexpr std::size_t pageSize = 4096;
-constexpr std::size_t largePageSize = std::size_t{2} << 20;
 
 struct BufferDelete
 {
-    std::align_val_t alignment;
-    void operator()(char *bytes) const noexcept { ::operator delete[](bytes, alignment); }
+    void operator()(char *bytes) const noexcept
+    {
+        ::operator delete[](bytes, std::align_val_t{pageSize});
+    }
 };
 using Buffer = std::unique_ptr<char[], BufferDelete>;
 
@@ -75,10 +77,7 @@ using Buffer = std::unique_ptr<char[], BufferDelete>;
 // reach cost nothing.
 Buffer makeBuffer(std::size_t size)
 {
-    const std::align_val_t alignment{size >= largePageSize ? largePageSize : pageSize};
-    Buffer buffer(static_cast<char *>(::operator new[](size, alignment)), BufferDelete{alignment});
-    adviseLargePages(buffer.get(), size);
-    return buffer;
+    return Buffer(static_cast<char *>(::operator new[](size, std::align_val_t{pageSize})));
 }
 
 // Size of the file at `path` if it can be told; 0 otherwise, which only costs
@@ -90,72 +89,24 @@ std::uint64_t sizeHint(const std::string &path)
     return error ? 0 : size;
 }
 
-// The most room made ahead: a list several times the size of a world rating
-// list. Past it the text grows as it is read, so that a huge damaged file
-// fails on its own fault, not on memory asked for ahead.
-constexpr std::size_t mostUnitsAhead = std::size_t{1} << 28;
-
-// Makes room in `text` for `fileBytes` more bytes of base file in one step, so
-// that the text is never copied to grow, and in large pages, so that filling
-// it costs few page faults: for a large base both cost more than decoding.
-void reserveFor(std::u16string &text, std::uint64_t fileBytes)
+// Makes room in `text` for what `bytesLeft` more bytes of base will give, at
+// the rate of characters per byte the decoder has met so far (`units` from
+// `bytes`) and a little more, so that the text is grown in one step, not by
+// doubling, which copies it. Room taken ahead costs address space only: its
+// pages get memory when they are written. Past it, the text grows as it is
+// read, so that a huge damaged file fails on its own fault, not on memory
+// asked for ahead.
+void reserveAtRate(CodeBuffer &codes, std::size_t units, std::uint64_t bytes,
+                   std::uint64_t bytesLeft)
 {
-    text.reserve(text.size() + std::min(FieldDecoder::roomFor(fileBytes), mostUnitsAhead));
-    adviseLargePages(text.data(), text.capacity() * sizeof(char16_t));
-}
-
-// One read of a piece of a base file: how much came, or the system's error.
-struct Chunk
-{
-    std::size_t size = 0;
-    std::error_code error;
-};
-
-// Reads the next piece into `buffer`. Whichever thread runs it, the error is
-// taken from that thread's errno.
-Chunk readChunk(std::FILE *file, char *buffer, std::size_t size) noexcept
-{
-    errno = 0;
-    Chunk chunk;
-    chunk.size = std::fread(buffer, 1, size, file);
-    if (chunk.size < size && std::ferror(file))
-        chunk.error = lastSystemError();
-    return chunk;
-}
-
-// Where the text of a file will go, so that its pages can be given memory on
-// the reading thread before the decoder writes them: giving a page memory
-// costs about as much as decoding what fills it.
-struct TextRoom
-{
-    char16_t *begin = nullptr; // the text's characters, fixed while it has room
-    std::size_t capacity = 0;  // characters there is room for
-    std::size_t prefaulted = 0;
-};
-
-// Reads the next piece into `buffer`, then gives memory to the text's
-// characters up to `ahead`.
-Chunk readAndPrefault(std::FILE *file, char *buffer, std::size_t size, const TextRoom &room,
-                      std::size_t ahead) noexcept
-{
-    const Chunk chunk = readChunk(file, buffer, size);
-    if (room.begin && ahead > room.prefaulted)
-        prefaultPages(room.begin + room.prefaulted, (ahead - room.prefaulted) * sizeof(char16_t));
-    return chunk;
-}
-
-// Starts reading the next piece on another thread; where no thread can be
-// had, reads it here and now.
-std::future<Chunk> readAhead(std::FILE *file, char *buffer, std::size_t size, const TextRoom &room,
-                             std::size_t ahead)
-{
-    try {
-        return std::async(std::launch::async, readAndPrefault, file, buffer, size, room, ahead);
-    } catch (const std::system_error &) {
-        std::promise<Chunk> now;
-        now.set_value(readAndPrefault(file, buffer, size, room, ahead));
-        return now.get_future();
-    }
+    if (bytes == 0)
+        return;
+    const double rate = static_cast<double>(units) / static_cast<double>(bytes) * 1.02;
+    const double wanted = static_cast<double>(codes.size()) +
+                          rate * static_cast<double>(bytesLeft) + static_cast<double>(pageSize);
+    if (wanted < static_cast<double>(SIZE_MAX / 2) &&
+        wanted > static_cast<double>(codes.capacity()))
+        codes.reserve(static_cast<std::size_t>(wanted));
 }
 
 } // namespace
@@ -183,31 +134,64 @@ struct Progress
     }
 };
 
-// Puts a text back to its old size unless the reading of a file ends well:
-// out of memory, or an error of the progress's own, leaves it as it was.
-class TextRestore
+// Where a list stood before a file was read into it.
+struct ListMark
+{
+    std::size_t codes;
+    std::size_t breaks;
+    bool afterCarriageReturn;
+};
+
+ListMark markOf(const ListText &list) noexcept
+{
+    return {list.codes.size(), list.breaks.size(), list.afterCarriageReturn};
+}
+
+void restore(ListText &list, const ListMark &mark) noexcept
+{
+    list.codes.truncate(mark.codes);
+    list.breaks.resize(mark.breaks); // smaller: never allocates
+    list.afterCarriageReturn = mark.afterCarriageReturn;
+}
+
+// Puts a list back as it was unless the reading of a file ends well: out of
+// memory, or an error of the progress's own, leaves it as it was.
+class ListRestore
 {
 public:
-    explicit TextRestore(std::u16string &text) noexcept : text_(text), old_(text.size()) {}
-    ~TextRestore()
+    explicit ListRestore(ListText &list) noexcept : list_(list), old_(markOf(list)) {}
+    ~ListRestore()
     {
         if (!kept_)
-            text_.resize(old_); // smaller: never allocates
+            restore(list_, old_);
     }
-    TextRestore(const TextRestore &) = delete;
-    TextRestore &operator=(const TextRestore &) = delete;
+    ListRestore(const ListRestore &) = delete;
+    ListRestore &operator=(const ListRestore &) = delete;
     void keep() noexcept { kept_ = true; }
+    void undo() noexcept { restore(list_, old_); }
 
 private:
-    std::u16string &text_;
-    std::size_t old_;
+    ListText &list_;
+    ListMark old_;
     bool kept_ = false;
 };
 
-// Appends the characters of the base file at `windowsPath`, decoded with
-// `key`, to `text`, and tells `progress` how far it has come. Throws
-// BaseError or std::bad_alloc, and then `text` is as it was.
-void readBaseFile(std::string_view windowsPath, int key, std::u16string &text, Progress &progress)
+// What an open shares between its two files: the threads that decode, the one
+// that reads ahead, and the rate at which characters come from bytes.
+struct OpenWork
+{
+    pool::Crew crew;
+    ReadAhead readAhead;
+    std::size_t units = 0;   // characters decoded so far
+    std::uint64_t bytes = 0; // from these bytes of base
+    bool reserved = false;   // whether room for the rest was made
+};
+
+// Appends the codes of the base file at `windowsPath`, decoded with `key`,
+// to `list`, and tells `progress` how far it has come. Throws BaseError or
+// std::bad_alloc, and then `list` is as it was.
+void readBaseFile(std::string_view windowsPath, int key, ListText &list, Progress &progress,
+                  OpenWork &work)
 {
     const std::string path = hostPath(windowsPath);
     // The base files are text files: a named pipe or a device could keep the
@@ -224,10 +208,8 @@ void readBaseFile(std::string_view windowsPath, int key, std::u16string &text, P
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
 
     const std::uint64_t hint = opened.size;
-    reserveFor(text, hint);
-    const std::size_t old = text.size();
-    TextRestore restore(text);
-    FieldDecoder decoder(key);
+    ListRestore restore(list);
+    FieldDecoder decoder(key, DecodeMethod::Fast, &work.crew);
     // A small file is read whole at once: one byte more than it holds, so
     // that the first read already meets its end.
     const std::size_t pieceSize = hint != 0 && hint < chunkSize
@@ -237,44 +219,38 @@ void readBaseFile(std::string_view windowsPath, int key, std::u16string &text, P
     // so that reading costs next to no time of its own.
     const Buffer buffer = makeBuffer(2 * pieceSize);
     char *const buffers[2] = {buffer.get(), buffer.get() + pieceSize};
-    // While the room reserved for the file lasts, the text does not move.
-    TextRoom room;
-    if (hint != 0 && text.capacity() - old >= FieldDecoder::roomFor(hint))
-        room = {text.data(), text.capacity(), text.size()};
     std::uint64_t bytesDone = 0;
     Chunk chunk = readChunk(file.get(), buffers[0], pieceSize);
     for (unsigned current = 0;; current ^= 1) {
         if (chunk.error) {
-            text.resize(old);
+            restore.undo();
             throwBaseError(chunk.error, windowsPath, path);
         }
         const bool more = chunk.size == pieceSize;
-        std::future<Chunk> next;
-        std::size_t ahead = 0;
-        if (more) {
-            // Room for this piece and the next at the rate of characters
-            // per byte so far (a quarter to begin with), and a little more.
-            const double rate =
-                bytesDone
-                    ? static_cast<double>(text.size() - old) / static_cast<double>(bytesDone) + 0.01
-                    : 0.26;
-            ahead = std::min(
-                room.capacity,
-                text.size() + static_cast<std::size_t>(rate * 2 * static_cast<double>(pieceSize)));
-            next = readAhead(file.get(), buffers[current ^ 1], pieceSize, room, ahead);
-        }
-        const bool decoded = decoder.decode({buffers[current], chunk.size}, text);
+        if (more)
+            work.readAhead.start(file.get(), buffers[current ^ 1], pieceSize);
+        const std::size_t before = list.codes.size();
+        const bool decoded = decoder.decode({buffers[current], chunk.size}, list);
         bytesDone += chunk.size;
+        work.units += list.codes.size() - before;
+        work.bytes += chunk.size;
+        if (decoded && !work.reserved && more) {
+            // Once the first piece tells the rate, room for the rest of the
+            // open at once.
+            work.reserved = true;
+            reserveAtRate(list.codes, work.units, work.bytes,
+                          progress.total > progress.done + bytesDone
+                              ? progress.total - progress.done - bytesDone
+                              : 0);
+        }
         if (decoded && more)
             progress.tell(bytesDone); // while the next piece is read
-        if (more) {
-            chunk = next.get(); // the read ends before its buffer does, fault or not
-            room.prefaulted = std::max(room.prefaulted, ahead);
-        }
+        if (more)
+            chunk = work.readAhead.collect(); // the read ends before its buffer does
         if (!decoded || !more)
             break;
     }
-    if (decoder.finish(text)) {
+    if (decoder.finish(list)) {
         errno = 0;
         if (std::fclose(file.release()) == 0) {
             restore.keep();
@@ -282,26 +258,44 @@ void readBaseFile(std::string_view windowsPath, int key, std::u16string &text, P
             return;
         }
         const std::error_code code = lastSystemError();
-        text.resize(old);
+        restore.undo();
         throwBaseError(code, windowsPath, path);
     }
-    text.resize(old);
+    restore.undo();
     const DataFault &fault = *decoder.fault();
     throwBaseError(std::make_error_code(fault.code), windowsPath, path, fault.position);
 }
 
+// Reads both files into `list`.
+void readInto(ListText &list, int key, const ReadProgress &progress)
+{
+    Progress told{&progress};
+    told.total = sizeHint(hostPath(firstBaseFile)) + sizeHint(hostPath(secondBaseFile));
+    // Each file is opened only when its turn comes.
+    OpenWork work;
+    readBaseFile(firstBaseFile, key, list, told, work);
+    readBaseFile(secondBaseFile, key, list, told, work);
+    told.tell(0);
+}
+
 } // namespace
+
+ListText readList(int key, const ReadProgress &progress)
+{
+    ListText list;
+    readInto(list, key, progress);
+    return list;
+}
 
 std::u16string readBase(int key, const ReadProgress &progress)
 {
-    std::u16string text;
-    Progress told{&progress};
-    told.total = sizeHint(hostPath(firstBaseFile)) + sizeHint(hostPath(secondBaseFile));
-    // Room for both files at once; each file is still opened only when its turn comes.
-    reserveFor(text, told.total);
-    readBaseFile(firstBaseFile, key, text, told);
-    readBaseFile(secondBaseFile, key, text, told);
-    told.tell(0);
+    ListText list;
+    list.foldLineBreaks = false;
+    readInto(list, key, progress);
+    std::u16string text(list.codes.size(), u'\0');
+    const unsigned char *const codes = list.codes.data();
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = fromCp1251(codes[i]);
     return text;
 }
 

@@ -1,10 +1,7 @@
 #include "split.h"
 
-#include "block_masks.h"
 #include "common_fields.h"
 #include "pool.h"
-
-#include "ratingview/platform/cp1251.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <vector>
 
 namespace rv::split {
@@ -30,12 +28,17 @@ constexpr std::size_t minPartSize = std::size_t{256} << 10;
 struct Part
 {
     const unsigned char *begin;
-    const unsigned char *end; // just after a line feed
-    char16_t *out;            // room for `fields` characters
-    std::size_t fields = 0;   // as countFields() counts them
-    std::size_t written = 0;
+    const unsigned char *end;     // just after a line feed
+    unsigned char *out = nullptr; // its room in the scratch
+    std::size_t written = 0;      // codes decoded, one a field
+    std::size_t folded = 0;       // of them, left after folding line breaks
     std::size_t lineEnds = 0;
     bool ok = false;
+    bool startsWithLineFeed = false; // its first code, as decoded
+    bool endsAfterCarriageReturn = false;
+    std::size_t skip = 0;     // codes (and breaks) at its start that go: a LF after a CR
+    std::size_t codesAt = 0;  // where its codes go in the list
+    std::size_t breaksAt = 0; // where its breaks go in the list's index
 };
 
 // Decodes a part, if it holds nothing but common fields; leaves `ok` false
@@ -44,7 +47,7 @@ void decodePart(Part &part, unsigned key) noexcept
 {
     const unsigned char *p = part.begin;
     const unsigned char *const end = part.end;
-    char16_t *out = part.out;
+    unsigned char *out = part.out;
     std::size_t lineEnds = 0;
     bool afterCarriageReturn = false; // (the part starts after a LF)
     bool sawField = false;
@@ -67,8 +70,8 @@ void decodePart(Part &part, unsigned key) noexcept
             break;
         fields::Run run;
         const unsigned char *const stop = fields::decodeCommonFields(p, end, out, key, run);
-        // (decodeCommonFields writes one character per field, and every field
-        // here was counted, so it stays within the part's room.)
+        // (decodeCommonFields writes one code per field, and a part of n
+        // bytes holds at most n / 2 + 1 fields, the room it has.)
         if (stop != p) {
             p = stop;
             lineEnds += run.lineEnds;
@@ -86,7 +89,7 @@ void decodePart(Part &part, unsigned key) noexcept
             value = value * 10 + (*p++ - '0');
         if (p == first || separatorKinds[*p] == notSeparator || value > 0xFF)
             return;
-        *out++ = fromCp1251(static_cast<unsigned char>(value ^ key));
+        *out++ = static_cast<unsigned char>(value ^ key);
         sawField = true;
         pendingComma = false;
         afterCarriageReturn = false;
@@ -98,33 +101,6 @@ void decodePart(Part &part, unsigned key) noexcept
     part.ok = true;
 }
 
-// Counts the fields of a part that starts just after a line feed: the bytes
-// that are no separator and follow one. For a part of common fields this is
-// exactly what decodePart() writes, so the text can be grown by exactly that
-// much before the parts are decoded straight into their places.
-std::size_t countFields(const unsigned char *p, const unsigned char *end) noexcept
-{
-    std::size_t count = 0;
-    std::uint64_t previous = 1; // the byte before the part is a line feed
-    while (end - p >= 64) {
-        const BlockMasks masks = classifyBlock(p);
-        const std::uint64_t fields = ~(masks.blanks | masks.commas);
-        // A field starts at a field byte whose lower neighbour is none: the
-        // shift moves each byte's bit onto the byte after it, and bit 0 takes
-        // the last byte of the block before (masked out unless a separator).
-        count +=
-            static_cast<std::size_t>(std::popcount(fields & ~((fields << 1) | (previous ^ 1))));
-        previous = ~fields >> 63; // 1 when the block ends in a separator
-        p += 64;
-    }
-    for (; p != end; ++p) {
-        const bool separator = separatorKinds[*p] != notSeparator;
-        count += !separator && previous;
-        previous = separator;
-    }
-    return count;
-}
-
 } // namespace
 
 bool worthSplitting(std::size_t size) noexcept
@@ -132,10 +108,11 @@ bool worthSplitting(std::size_t size) noexcept
     return size >= 2 * minPartSize && pool::size() > 1;
 }
 
-// The parts' fields are counted first, the text grown by exactly that many
-// characters, and each part decoded straight into its place.
-bool decodeLines(const unsigned char *begin, const unsigned char *end, unsigned key,
-                 std::u16string &text, Lines &lines, pool::Crew &crew)
+// Each part is decoded and folded in its thread's scratch; the part that
+// ends last places them all (the prefix sums of their sizes) and grows the
+// list; then each is copied to its place.
+bool decodeLines(const unsigned char *begin, const unsigned char *end, unsigned key, ListText &list,
+                 Lines &lines, pool::Crew &crew, Scratch &scratch)
 {
     const std::size_t size = static_cast<std::size_t>(end - begin);
     const std::size_t count = std::clamp<std::size_t>(size / minPartSize, 1, pool::size());
@@ -153,35 +130,82 @@ bool decodeLines(const unsigned char *begin, const unsigned char *end, unsigned 
                 std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
             partEnd = partEnd ? partEnd + 1 : end;
         }
-        parts.push_back(Part{partBegin, partEnd, nullptr});
+        parts.push_back(Part{partBegin, partEnd});
         partBegin = partEnd;
     }
-    // One job for both steps, so that the threads are woken once: its first
-    // indices count the parts, the rest decode them. A decoding index is
-    // taken only after every counting one, so it waits only for counts under
-    // way; the count that ends last grows the text and places the parts.
-    const std::size_t old = text.size();
     const std::size_t n = parts.size();
-    std::atomic<std::size_t> counted = 0;
+    if (scratch.rooms.size() < n)
+        scratch.rooms.resize(n);
+    // One job for both steps, so that the threads are woken once: its first
+    // indices decode the parts, the rest copy them. A copying index is taken
+    // only after every decoding one, so it waits only for decoding under way.
+    const std::size_t oldCodes = list.codes.size();
+    const std::size_t oldBreaks = list.breaks.size();
+    const bool fold = list.foldLineBreaks;
+    std::atomic<std::size_t> decoded = 0;
     std::atomic<bool> placed = false;
+    bool allOk = true;
     std::exception_ptr failure;
+    std::mutex failureMutex;
     crew.run(2 * n, [&](std::size_t i) {
         if (i < n) {
-            parts[i].fields = countFields(parts[i].begin, parts[i].end);
-            if (counted.fetch_add(1, std::memory_order_acq_rel) + 1 == n) {
-                try {
-                    std::size_t fields = 0;
-                    for (const Part &part : parts)
-                        fields += part.fields;
-                    text.resize(old + fields);
-                    char16_t *room = text.data() + old;
-                    for (Part &part : parts) {
-                        part.out = room;
-                        room += part.fields;
-                    }
-                } catch (...) {
-                    // Out of memory on whichever thread: the caller throws it.
+            Part &part = parts[i];
+            Scratch::Room &room = scratch.rooms[i];
+            try {
+                const std::size_t need = static_cast<std::size_t>(part.end - part.begin) / 2 + 1;
+                if (room.capacity < need) {
+                    room.codes.reset();
+                    room.codes.reset(new unsigned char[need]);
+                    room.capacity = need;
+                }
+                part.out = room.codes.get();
+                decodePart(part, key);
+                room.breaks.clear();
+                part.folded = part.written;
+                if (part.ok && fold && part.written != 0) {
+                    part.startsWithLineFeed = part.out[0] == '\n';
+                    bool afterCarriageReturn = false;
+                    part.folded =
+                        foldLineBreaks(part.out, part.written, afterCarriageReturn, room.breaks, 0);
+                    part.endsAfterCarriageReturn = afterCarriageReturn;
+                }
+            } catch (...) {
+                // Out of memory on whichever thread: the caller throws it.
+                part.ok = false;
+                const std::lock_guard lock(failureMutex);
+                if (!failure)
                     failure = std::current_exception();
+            }
+            if (decoded.fetch_add(1, std::memory_order_acq_rel) + 1 == n) {
+                allOk = !failure &&
+                        std::all_of(parts.begin(), parts.end(), [](const Part &p) { return p.ok; });
+                if (allOk) {
+                    try {
+                        // A LF that follows a CR at the end of the part
+                        // before goes with that CR, which is a LF already.
+                        bool afterCarriageReturn = list.afterCarriageReturn;
+                        std::size_t codes = oldCodes;
+                        std::size_t breaks = oldBreaks;
+                        for (std::size_t k = 0; k < n; ++k) {
+                            Part &p = parts[k];
+                            if (p.written == 0)
+                                continue;
+                            p.skip = fold && afterCarriageReturn && p.startsWithLineFeed ? 1 : 0;
+                            afterCarriageReturn = p.endsAfterCarriageReturn;
+                            p.codesAt = codes;
+                            p.breaksAt = breaks;
+                            codes += p.folded - p.skip;
+                            breaks += scratch.rooms[k].breaks.size() - p.skip;
+                        }
+                        list.codes.extend(codes - oldCodes);
+                        list.breaks.resize(breaks);
+                        list.afterCarriageReturn = afterCarriageReturn;
+                    } catch (...) {
+                        list.codes.truncate(oldCodes);
+                        list.breaks.resize(oldBreaks);
+                        failure = std::current_exception();
+                        allOk = false;
+                    }
                 }
                 placed.store(true, std::memory_order_release);
                 placed.notify_all();
@@ -189,22 +213,22 @@ bool decodeLines(const unsigned char *begin, const unsigned char *end, unsigned 
             return;
         }
         placed.wait(false, std::memory_order_acquire);
-        if (!failure)
-            decodePart(parts[i - n], key);
+        const Part &part = parts[i - n];
+        if (!allOk || part.written == 0)
+            return;
+        // The thread writes the part's place in the list itself, so that
+        // the pages of a large list get their memory on every thread at once.
+        std::memcpy(list.codes.data() + part.codesAt, part.out + part.skip,
+                    part.folded - part.skip);
+        const std::vector<std::uint32_t> &breaks = scratch.rooms[i - n].breaks;
+        const auto shift = static_cast<std::uint32_t>(part.codesAt - part.skip);
+        for (std::size_t k = part.skip; k < breaks.size(); ++k)
+            list.breaks[part.breaksAt + k - part.skip] = breaks[k] + shift;
     });
     if (failure)
         std::rethrow_exception(failure);
-
-    // A part that stopped early, or wrote other than its count (a field the
-    // counting took for one but decoding did not), makes the caller decode
-    // the lines again in order.
-    const bool allOk = std::all_of(parts.begin(), parts.end(), [](const Part &part) {
-        return part.ok && part.written == part.fields;
-    });
-    if (!allOk) {
-        text.resize(old);
+    if (!allOk)
         return false;
-    }
     for (const Part &part : parts) {
         lines.lineEnds += part.lineEnds;
         lines.anyField = lines.anyField || part.written != 0;

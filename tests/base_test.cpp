@@ -332,6 +332,100 @@ TEST(Decode, LargePiecesGiveWhatTheSerialWayGives)
     }
 }
 
+// The list's line breaks as the viewing box has them: each CR LF, lone CR
+// or lone LF one LF; and where those LFs are.
+struct Folded
+{
+    std::u16string text;
+    std::vector<std::uint32_t> breaks;
+};
+
+Folded foldAsTheBoxDoes(std::u16string_view in)
+{
+    Folded out;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        char16_t c = in[i];
+        if (c == u'\r') {
+            c = u'\n';
+            if (i + 1 < in.size() && in[i + 1] == u'\n')
+                ++i;
+        }
+        if (c == u'\n')
+            out.breaks.push_back(static_cast<std::uint32_t>(out.text.size()));
+        out.text += c;
+    }
+    return out;
+}
+
+// Compares without printing texts of megabytes: says where they part.
+void expectSameFolded(const Folded &got, const Folded &expected)
+{
+    const auto [text, _] =
+        std::mismatch(got.text.begin(), got.text.end(), expected.text.begin(), expected.text.end());
+    EXPECT_TRUE(got.text == expected.text)
+        << "sizes " << got.text.size() << " and " << expected.text.size() << ", first apart at "
+        << (text - got.text.begin());
+    const auto [at, __] = std::mismatch(got.breaks.begin(), got.breaks.end(),
+                                        expected.breaks.begin(), expected.breaks.end());
+    EXPECT_TRUE(got.breaks == expected.breaks)
+        << got.breaks.size() << " and " << expected.breaks.size()
+        << " breaks, first apart: " << (at - got.breaks.begin());
+}
+
+Folded widen(const rv::ListText &list)
+{
+    Folded out;
+    for (std::size_t i = 0; i < list.codes.size(); ++i)
+        out.text += rv::fromCp1251(list.codes.data()[i]);
+    out.breaks = list.breaks;
+    return out;
+}
+
+// Line breaks of every kind, packed so that the parts a large piece is split
+// into begin and end between a CR and its LF, between two CRs, and so on.
+struct BreakCase
+{
+    const char *name;
+    std::string_view pattern; // codes, repeated
+};
+
+const BreakCase breakCases[] = {
+    {"CR LF", "ab\r\n"sv},         {"lone CR", "ab\r"sv}, {"lone LF", "ab\n"sv},
+    {"CR CR LF LF", "\r\r\n\n"sv}, {"LF CR", "a\n\r"sv},  {"nothing but CR LF", "\r\n"sv},
+    {"no break", "abc"sv},
+};
+
+// A large piece is decoded, folded and indexed on several threads; the list
+// is what folding the serial way's characters gives, whatever falls on the
+// parts' edges and the pieces'.
+TEST(Decode, LargePiecesFoldLineBreaksAsTheBoxDoes)
+{
+    for (const BreakCase &c : breakCases) {
+        // Shifted by one field and two, so that every edge falls at every
+        // place in the pattern.
+        for (std::size_t shift : {0u, 1u, 2u}) {
+            SCOPED_TRACE(std::string(c.name) + ", shifted by " + std::to_string(shift));
+            std::string codes(shift, 'x');
+            while (codes.size() < 400'000)
+                codes += c.pattern;
+            codes += "\xC0\r";
+            const std::string contents = rv::fixture::scramble(codes, key);
+            const Folded expected = foldAsTheBoxDoes(
+                decodeInPieces(contents, contents.size(), rv::DecodeMethod::Serial).text);
+            for (std::size_t pieceSize : {contents.size(), std::size_t{700'001}}) {
+                SCOPED_TRACE("pieces of " + std::to_string(pieceSize));
+                rv::FieldDecoder decoder(key);
+                rv::ListText list;
+                for (std::size_t i = 0; i < contents.size(); i += pieceSize)
+                    ASSERT_TRUE(
+                        decoder.decode(std::string_view(contents).substr(i, pieceSize), list));
+                ASSERT_TRUE(decoder.finish(list));
+                expectSameFolded(widen(list), expected);
+            }
+        }
+    }
+}
+
 // A folder standing for drive C: with the base in it, for the reader's file handling.
 class ReadBase : public ::testing::Test
 {
@@ -851,6 +945,24 @@ TEST_F(ReadBase, FileThatGrowsWhileItIsRead)
         if (text.size() > start.size())
             break; // grew in the middle of the reading
     }
+}
+
+// The list as the box takes it is the text, folded and indexed, across the
+// read buffers and the two files (a CR at the end of the first and a LF at
+// the start of the second are one break).
+TEST_F(ReadBase, ListIsTheTextFoldedAndIndexed)
+{
+    std::u16string first;
+    for (int i = 0; first.size() < 3'000'000; ++i)
+        first += i % 3 == 0 ? u"\u0418\u0432\r\n" : i % 3 == 1 ? u"ab\r" : u"c\n";
+    first += u"end\r";
+    const std::u16string second = u"\nnext\r\n";
+    rv::fixture::writeBase(driveC_, first, second, key);
+
+    const Folded expected = foldAsTheBoxDoes(rv::readBase(key));
+    const Folded got = widen(rv::readList(key));
+    expectSameFolded(got, expected);
+    EXPECT_TRUE(got.text.ends_with(u"end\nnext\n"));
 }
 
 TEST_F(ReadBase, MillionLineBase)

@@ -1,3 +1,4 @@
+#include "ratingview/platform/cp1251.h"
 #include "ratingview/search/find.h"
 #include "ratingview/text/store.h"
 
@@ -12,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -242,6 +245,71 @@ TEST(TextStoreAdopt, KeepsTheListsBufferAndHandsItOutInOneRun)
     EXPECT_EQ(store.lineCount(), 1001);
     EXPECT_EQ(store.lineStart(1000), 23000);
     EXPECT_EQ(store.lineLength(999), 22);
+}
+
+// A list as the reader decodes it: its codes with line breaks folded and
+// indexed.
+rv::ListText listOfCodes(std::string_view codes)
+{
+    rv::ListText list;
+    unsigned char *const at = list.codes.extend(codes.size());
+    std::copy(codes.begin(), codes.end(), at);
+    bool afterCarriageReturn = false;
+    list.codes.truncate(rv::foldLineBreaks(at, codes.size(), afterCarriageReturn, list.breaks, 0));
+    return list;
+}
+
+std::u16string charactersOf(std::string_view codes)
+{
+    std::u16string text;
+    for (const char c : codes)
+        text += rv::fromCp1251(static_cast<unsigned char>(c));
+    return text;
+}
+
+// A list kept as its one-byte codes reads as its characters everywhere: every
+// code, line breaks of each kind at every offset of the folding's blocks, runs
+// widened in blocks and stopped inside one; and it takes edits and undo.
+TEST(TextStoreAdopt, AListOfCodesReadsAsItsCharacters)
+{
+    std::string codes;
+    for (int i = 0; i < 256; ++i)
+        codes += static_cast<char>(i);
+    for (std::string_view br : {"\r\n"sv, "\r"sv, "\n"sv, "\r\r\n"sv, "\n\r\n"sv})
+        for (std::size_t offset = 0; offset < 20; ++offset)
+            codes += std::string(offset, 'x') + std::string(br);
+    while (codes.size() < 5000)
+        codes += "\xC8\xE2\xE0\xED 2500\r\n";
+    const std::u16string model = fold(charactersOf(codes));
+    rv::TextStore store;
+    const rv::TextStore::Change change = store.adopt(listOfCodes(codes));
+    EXPECT_EQ(change, (rv::TextStore::Change{0, 0, static_cast<Position>(model.size())}));
+    std::mt19937 random(7);
+    expectSampled(store, model, random, 2000);
+    EXPECT_EQ(store.text(), model);
+
+    std::size_t stored = 0;
+    store.forEachStoredRun(0, store.size(), [&](const rv::TextStore::StoredRun &run) {
+        EXPECT_TRUE(run.codes && !run.units);
+        stored += run.size;
+        return false;
+    });
+    EXPECT_EQ(stored, model.size());
+    std::u16string seen;
+    store.forEachRun(10, store.size(), [&](std::u16string_view run) {
+        seen += run;
+        return seen.size() > 3000;
+    });
+    EXPECT_EQ(seen, model.substr(10, seen.size()));
+    EXPECT_LT(seen.size(), model.size() - 10);
+
+    store.replace(300, 310, u"\u20AC typed\r\n");
+    std::u16string edited = model;
+    edited.replace(300, 10, u"\u20AC typed\n");
+    expectSampled(store, edited, random, 2000);
+    EXPECT_EQ(store.text(), edited);
+    ASSERT_TRUE(store.undo());
+    EXPECT_EQ(store.text(), model);
 }
 
 TEST(TextStoreAdopt, ReplacesEverythingAndClearsTheHistory)

@@ -1,5 +1,7 @@
 #include "ratingview/text/store.h"
 
+#include "ratingview/platform/cp1251.h"
+
 #include <algorithm>
 #include <cassert>
 #include <limits>
@@ -23,6 +25,8 @@ constexpr Position maxBufferUnits = std::numeric_limits<Offset>::max();
 struct Buffer
 {
     std::u16string units;
+    CodeBuffer codes; // an adopted list's one-byte codes, in place of units
+    bool narrow = false;
     std::vector<Offset> breaks;
 };
 
@@ -138,6 +142,36 @@ void makeRoom(V &v, std::size_t more)
 
 struct TextStore::Impl
 {
+    // Makes `list`, of `length` units, the whole text, with nothing added and
+    // no history. Allocates the piece; throws std::bad_alloc before it
+    // changes anything.
+    Change install(Buffer list, Position length)
+    {
+        const Position old = size();
+        Piece whole;
+        whole.length = length;
+        whole.breaks = static_cast<Position>(list.breaks.size());
+        whole.end = whole.length;
+        whole.breakEnd = whole.breaks;
+        std::vector<Piece> adopted;
+        if (whole.length > 0)
+            adopted.push_back(whole);
+        // Nothing below throws: the store is either the old one or the new one.
+        pieces = std::move(adopted);
+        buffers[original] = std::move(list);
+        buffers[added] = Buffer();
+        // The toolkit's document stores a list's line breaks after its text, so
+        // what is typed later never continues the list's last line there.
+        addedBase = whole.length + whole.breaks;
+        steps.clear();
+        done = 0;
+        depth = 0;
+        stepOpen = false;
+        mergeBroken = false;
+        ++revision;
+        return {0, old, whole.length};
+    }
+
     // What the last command of a step was, for merging the next keystroke
     // into it the way the toolkit's document merges its commands.
     enum class Kind : std::uint8_t { none, inserted, removed };
@@ -340,32 +374,29 @@ TextStore::Change TextStore::adopt(std::u16string list)
     if (static_cast<Position>(list.size()) > maxBufferUnits)
         throw std::system_error(std::make_error_code(std::errc::value_too_large),
                                 "TextStore::adopt: the list is too long");
-    std::vector<Offset> breaks = foldInPlace(list);
-    Impl &d = *d_;
-    const Position old = d.size();
-    Piece whole;
-    whole.length = static_cast<Position>(list.size());
-    whole.breaks = static_cast<Position>(breaks.size());
-    whole.end = whole.length;
-    whole.breakEnd = whole.breaks;
-    std::vector<Piece> pieces;
-    if (whole.length > 0)
-        pieces.push_back(whole);
-    // Nothing below throws: the store is either the old one or the new one.
-    d.pieces = std::move(pieces);
-    d.buffers[original].units = std::move(list);
-    d.buffers[original].breaks = std::move(breaks);
-    d.buffers[added] = Buffer();
-    // The toolkit's document stores a list's line breaks after its text, so
-    // what is typed later never continues the list's last line there.
-    d.addedBase = whole.length + whole.breaks;
-    d.steps.clear();
-    d.done = 0;
-    d.depth = 0;
-    d.stepOpen = false;
-    d.mergeBroken = false;
-    ++d.revision;
-    return {0, old, whole.length};
+    Buffer kept;
+    kept.breaks = foldInPlace(list);
+    kept.units = std::move(list);
+    const auto length = static_cast<Position>(kept.units.size());
+    return d_->install(std::move(kept), length);
+}
+
+TextStore::Change TextStore::adopt(ListText list)
+{
+    assert(list.foldLineBreaks);
+    if (static_cast<Position>(list.codes.size()) > maxBufferUnits)
+        throw std::system_error(std::make_error_code(std::errc::value_too_large),
+                                "TextStore::adopt: the list is too long");
+    // The index may have room to spare from growing; give it back when that
+    // is worth a copy of the index.
+    if (list.breaks.capacity() - list.breaks.size() > list.breaks.size() / 4 + 1024)
+        list.breaks.shrink_to_fit();
+    Buffer kept;
+    kept.breaks = std::move(list.breaks);
+    kept.codes = std::move(list.codes);
+    kept.narrow = true;
+    const auto length = static_cast<Position>(kept.codes.size());
+    return d_->install(std::move(kept), length);
 }
 
 TextStore::Position TextStore::size() const noexcept
@@ -378,7 +409,9 @@ char16_t TextStore::at(Position position) const noexcept
     assert(position >= 0 && position < size());
     const Impl &d = *d_;
     const Piece &p = d.pieces[d.pieceAt(position)];
-    return d.buffer(p).units[static_cast<std::size_t>(p.start + position - (p.end - p.length))];
+    const Buffer &b = d.buffer(p);
+    const auto i = static_cast<std::size_t>(p.start + position - (p.end - p.length));
+    return b.narrow ? fromCp1251(b.codes.data()[i]) : b.units[i];
 }
 
 std::u16string TextStore::text(Position from, Position to) const
@@ -392,8 +425,8 @@ std::u16string TextStore::text(Position from, Position to) const
     return out;
 }
 
-void TextStore::forEachRun(Position from, Position to,
-                           const std::function<bool(std::u16string_view)> &take) const
+void TextStore::forEachStoredRun(Position from, Position to,
+                                 const std::function<bool(const StoredRun &)> &take) const
 {
     assert(0 <= from && from <= to && to <= size());
     const Impl &d = *d_;
@@ -402,12 +435,39 @@ void TextStore::forEachRun(Position from, Position to,
         const Position pieceStart = p.end - p.length;
         const Position begin = from - pieceStart;
         const Position end = std::min(to, p.end) - pieceStart;
-        const std::u16string_view run(d.buffer(p).units.data() + p.start + begin,
-                                      static_cast<std::size_t>(end - begin));
+        const Buffer &b = d.buffer(p);
+        const auto at = static_cast<std::size_t>(p.start + begin);
+        StoredRun run;
+        run.size = static_cast<std::size_t>(end - begin);
+        if (b.narrow)
+            run.codes = b.codes.data() + at;
+        else
+            run.units = b.units.data() + at;
         if (take(run))
             return;
         from = pieceStart + end;
     }
+}
+
+void TextStore::forEachRun(Position from, Position to,
+                           const std::function<bool(std::u16string_view)> &take) const
+{
+    // Codes are widened in blocks that stay in the first level of cache.
+    constexpr std::size_t block = 2048;
+    char16_t wide[block];
+    forEachStoredRun(from, to, [&](const StoredRun &run) {
+        if (run.units)
+            return take(std::u16string_view(run.units, run.size));
+        for (std::size_t done = 0; done < run.size;) {
+            const std::size_t n = std::min(block, run.size - done);
+            for (std::size_t k = 0; k < n; ++k)
+                wide[k] = fromCp1251(run.codes[done + k]);
+            if (take(std::u16string_view(wide, n)))
+                return true;
+            done += n;
+        }
+        return false;
+    });
 }
 
 TextStore::Position TextStore::lineCount() const noexcept

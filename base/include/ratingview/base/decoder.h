@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ratingview/base/reader.h"
+#include "ratingview/text/listtext.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,9 @@ namespace rv {
 
 namespace pool {
 class Crew;
+}
+namespace split {
+struct Scratch;
 }
 
 // How FieldDecoder works through the bytes. Both give the same characters and
@@ -37,18 +41,29 @@ struct DataFault
 class FieldDecoder
 {
 public:
-    explicit FieldDecoder(int key, DecodeMethod method = DecodeMethod::Fast) noexcept;
+    // `crew`, when given, is the threads a large piece is decoded on, shared
+    // with the other decoders of an open; it must outlive the decoder.
+    // Without one, the decoder starts its own on the first large piece.
+    explicit FieldDecoder(int key, DecodeMethod method = DecodeMethod::Fast,
+                          pool::Crew *crew = nullptr) noexcept;
     ~FieldDecoder();
 
-    // Decodes `bytes`, the next piece of the file, and appends the characters
-    // to `text`. Returns false once a fault was found (see fault()); from then
-    // on nothing more is appended. Allocates only to grow `text`, by at most
-    // half the size of the piece; a large piece is decoded on several threads,
-    // which the decoder starts on the first and ends when it is destroyed.
-    bool decode(std::string_view bytes, std::u16string &text);
+    // Decodes `bytes`, the next piece of the file, and appends the characters'
+    // codes to `list`, with line breaks folded and indexed as the list says.
+    // Returns false once a fault was found (see fault()); from then on nothing
+    // more is appended. Allocates only to grow `list`, by at most half the
+    // size of the piece, and a few hundred kilobytes a thread for the parts
+    // of a large piece, which is decoded on several threads (see the
+    // constructor), each writing its own part of the list.
+    bool decode(std::string_view bytes, ListText &list);
 
     // Ends the file: completes a field that runs to its end. Returns false on a
     // fault, as decode() does.
+    bool finish(ListText &list);
+
+    // The same, appending the characters themselves (UTF-16) as decoded, line
+    // breaks as they stand. Allocates the piece's codes besides.
+    bool decode(std::string_view bytes, std::u16string &text);
     bool finish(std::u16string &text);
 
     // The most room decode() and finish() take in `text` over a whole file of
@@ -69,11 +84,11 @@ private:
     };
 
     std::size_t decodeBytes(const unsigned char *bytes, std::size_t size, std::uint64_t offset,
-                            char16_t *out);
+                            unsigned char *out);
     void decodeInOrder(const unsigned char *bytes, std::size_t size, std::uint64_t offset,
-                       std::u16string &text);
-    void decodeSplit(const unsigned char *bytes, std::size_t size, std::u16string &text);
-    bool endField(char16_t *out);
+                       ListText &list);
+    void decodeSplit(const unsigned char *bytes, std::size_t size, ListText &list);
+    bool endField(unsigned char *out);
     void beginField(unsigned char byte, std::uint64_t offset);
     void keepFieldByte(unsigned char byte);
     void setFault(std::errc code, std::uint64_t line, std::uint64_t column);
@@ -101,7 +116,9 @@ private:
     bool fieldBytesCut_ = false; // it had more than those
 
     std::optional<DataFault> fault_;
-    std::unique_ptr<pool::Crew> crew_; // the threads, from the first large piece on
+    pool::Crew *crew_;                        // the threads large pieces go to, if any yet
+    std::unique_ptr<pool::Crew> ownCrew_;     // those the decoder started itself
+    std::unique_ptr<split::Scratch> scratch_; // the parts' own room, from the first large piece on
 };
 
 // Returns `bytes` as a person can read it: printable ASCII as it stands, every

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ratingview/text/listtext.h"
+
 #include "ratingview/facts.h"
 #include "ratingview/platform/file.h"
 
@@ -70,5 +72,13 @@ using ReadProgress = std::function<void(std::uint64_t done, std::uint64_t total)
 // out); no partial text is ever returned. Allocates the text and one read
 // buffer. `progress`, when set, is told how far the read has come.
 std::u16string readBase(int key, const ReadProgress &progress = {});
+
+// The same list as its one-byte Windows-1251 codes, each the code of one
+// character, with line breaks folded and indexed as the viewing box has them
+// (see ListText), ready for its store to take over: half the memory of the
+// text, and no pass over it after the decoding. Throws and allocates as
+// readBase() does, on threads as many as the processors the process may run
+// on, each writing its own parts of the list.
+ListText readList(int key, const ReadProgress &progress = {});
 
 } // namespace rv

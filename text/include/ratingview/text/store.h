@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ratingview/text/listtext.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -73,6 +75,13 @@ public:
     // of 2^32 units or more, which the index cannot address.
     Change adopt(std::u16string list);
 
+    // The same for a list as the reader decodes it: its one-byte codes are
+    // kept as they are, each widened to its character only where it is read
+    // (half the memory of UTF-16), and its folded breaks taken as its index,
+    // so nothing of the list is copied or passed over. Precondition:
+    // list.foldLineBreaks. Allocates nothing but the piece; throws as above.
+    Change adopt(ListText list);
+
     // The number of units. Never throws.
     Position size() const noexcept;
     bool empty() const noexcept { return size() == 0; }
@@ -90,8 +99,26 @@ public:
     // they are stored (no copy, each run as long as a piece), until `take`
     // returns true or the range ends. Precondition 0 <= from <= to <= size().
     // Never allocates itself.
+    // Runs of an adopted list's codes are widened into a small buffer of the
+    // store's own, a few thousand units at a time, and taken from there.
     void forEachRun(Position from, Position to,
                     const std::function<bool(std::u16string_view)> &take) const;
+
+    // A run as it is stored: either one-byte Windows-1251 codes (`codes`,
+    // an adopted list's) or UTF-16 units (`units`); the other is null.
+    struct StoredRun
+    {
+        const unsigned char *codes = nullptr;
+        const char16_t *units = nullptr;
+        std::size_t size = 0;
+    };
+
+    // Calls `take` with the stored runs of [from, to) in order, each as long
+    // as a piece, read in place, until `take` returns true or the range ends:
+    // for a reader that handles both forms itself, such as a search. Same
+    // precondition as forEachRun(). Never allocates itself.
+    void forEachStoredRun(Position from, Position to,
+                          const std::function<bool(const StoredRun &)> &take) const;
 
     // Lines are separated by '\n'; a break belongs to the line it ends.
     // The number of lines: breaks + 1 (an empty text has one line).
