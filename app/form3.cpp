@@ -11,6 +11,7 @@
 #include "ratingview/config.h"
 #include "ratingview/facts.h"
 #include "ratingview/search/find.h"
+#include "ratingview/search/runs.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace rv {
@@ -385,12 +387,16 @@ std::int64_t Form3::findInAll(std::u16string_view needle, std::int64_t start)
 {
     const TextStore &list = all->store();
     // Only the text from the start on is read, in the long runs the store
-    // keeps it in, so a press costs what it scans, however long the list.
-    return findNextInRuns(list.size(), needle, start,
-                          [&list](std::int64_t from, std::int64_t to,
-                                  const std::function<bool(std::u16string_view)> &take) {
-                              list.forEachRun(from, to, take);
-                          });
+    // keeps it in and as it keeps them (the list's one-byte codes are not
+    // widened), so a press costs what it scans, however long the list.
+    return findNextInTextRuns(
+        list.size(), needle, start,
+        [&list](std::int64_t from, std::int64_t to, const std::function<bool(TextRun)> &take) {
+            list.forEachStoredRun(from, to, [&take](const TextStore::StoredRun &run) {
+                return run.codes ? take(TextRun(std::span(run.codes, run.size)))
+                                 : take(TextRun(std::u16string_view(run.units, run.size)));
+            });
+        });
 }
 
 } // namespace rv
