@@ -255,7 +255,7 @@ done
 selectWord "$at1"
 target=$(ask search | sed -n 2p)
 drag "$at1" "${target/ /,}"
-got=$(ask search | head -n 1)
+got=$(ask search | sed -n 1p)
 [[ "$got" == "$word1" ]] || fail "$name: the search box holds '$got' after the drop"
 expect "the box after the drop" "${first:0:at1}${first:at1 + ${#word1}}\\n" text 0 $((firstLength - ${#word1} + 1))
 clickAt "$(ask point 3)" 1
@@ -285,7 +285,7 @@ expect "the line after Ctrl+Z" "0 $firstLength $first" line 0
 sleep 0.7
 selectWord "$at2"
 clickAt "$(ask search | sed -n 2p)" 2
-got=$(ask search | head -n 1)
+got=$(ask search | sed -n 1p)
 [[ "$got" == "Zed$word2" ]] || fail "$name: the search box holds '$got' after a middle click"
 
 # Between two programs: a word by the middle button and by a drag, then a
@@ -312,7 +312,7 @@ viewer=$two
 window=$twoWindow
 xdotool windowactivate --sync "$window"
 clickAt "$(ask search | sed -n 2p)" 2
-got=$(ask search | head -n 1)
+got=$(ask search | sed -n 1p)
 [[ "$got" == "$word2" ]] || fail "$name: the other search box holds '$got'"
 # A drag from one program's box into the other's moves the word across.
 viewer=$one
