@@ -5,9 +5,15 @@
 #include "ratingview/platform/localetext.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QMessageBox>
+#include <QScreen>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 
@@ -42,12 +48,47 @@ QString numbered(const std::error_code &code)
     return QStringLiteral("Error %1: %2").arg(code.value()).arg(fromSystem(code.message()));
 }
 
+// A message box wide enough for the window manager to show its whole title:
+// Qt sizes a box for its text and leaves the title little room, so a short
+// text (" Not found") had its title cut to "R... t".
+class ErrorBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        const bool handled = QMessageBox::event(event);
+        // The box sizes itself anew as it shows and on each layout request.
+        if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest)
+            widenForTitle();
+        return handled;
+    }
+
+private:
+    void widenForTitle()
+    {
+        // The title in the title bar's font, bold as window managers mostly
+        // draw it, beside the window's icon and its minimise, maximise and
+        // close buttons, each a square some one and a half lines of that font.
+        QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        font.setBold(true);
+        const QFontMetrics metrics(font);
+        int room = metrics.horizontalAdvance(windowTitle()) + 6 * metrics.height();
+        if (const QScreen *shown = screen())
+            room = std::min(room, shown->availableGeometry().width());
+        if (width() < room)
+            setFixedWidth(room);
+    }
+};
+
 } // namespace
 
 void showErrorBox(QWidget *parent, const QString &text)
 {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
-                    QMessageBox::Ok, parent);
+    ErrorBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
+                 QMessageBox::Ok, parent);
     box.exec();
 }
 

@@ -11,8 +11,9 @@ class QWidget;
 namespace rv {
 
 // Shows `text` in the program's modal error box (error icon, one OK button,
-// titled with the application's display name) over `parent`, and returns when
-// the user has closed it.
+// titled with the application's display name, wide enough for a window
+// manager to show that title whole) over `parent`, and returns when the user
+// has closed it.
 void showErrorBox(QWidget *parent, const QString &text);
 
 // Returns the text the error box shows for `error`: its number and standard

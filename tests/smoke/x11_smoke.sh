@@ -6,8 +6,9 @@
 #   1. with no base: a bordered window without a title bar; "Open base" shows
 #      the error box, which Enter closes;
 #   2. with the base in DRIVE_C: "Open base" paints the list's first line and
-#      leaves the focus in the search box; after two searches scroll the box
-#      and the box is emptied by hand, "Open base" paints the same first line;
+#      leaves the focus in the search box; after two searches scroll the box,
+#      a third shows " Not found" with its title whole, and the box is emptied
+#      by hand, "Open base" paints the same first line;
 #      the border resizes the window and an empty part of it moves it;
 #   3. a long open shows its progress dialog, which Esc and Alt+F4 do not
 #      hide; a press of "Open base" during it starts no second open, and the
@@ -22,7 +23,7 @@ driveC=$2
 source "$3"
 # shellcheck source=desktop.sh
 source "$(dirname "$0")/desktop.sh"
-requireTools Xvfb openbox xdotool xwininfo xprop import convert compare taskset
+requireTools Xvfb openbox xdotool xwininfo xprop xmessage import convert identify compare taskset
 startDesktop
 
 start() {
@@ -34,6 +35,44 @@ start() {
 }
 
 exitAndCheck() { exitAndWait "$window" "$work/$name.log"; }
+
+# Writes the title bar of window `id`, above the window's own width, as the
+# window manager draws it, to `file`.
+grabTitleBar() {
+    local info top
+    info=$(xwininfo -id "$1")
+    top=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //' | cut -d, -f3 | tr -d ' ')
+    import -window root -crop "$(awk '/Width:/ { print $2 }' <<<"$info")x${top}+$(
+        awk '/Absolute upper-left X/ { print $4 }' <<<"$info")+$(($(
+        awk '/Absolute upper-left Y/ { print $4 }' <<<"$info") - top))" +repage "$2"
+}
+
+# Says whether the active window `id` shows its whole title `title`: the
+# title as the window manager draws it on a wide window of its own is found,
+# pixel for pixel, in the title bar of `id`.
+showsWholeTitle() {
+    local id=$1 title=$2 pid reference height text found
+    grabTitleBar "$id" "$work/title.png"
+    xmessage -title "$title" -geometry 500x60 " " >/dev/null 2>&1 &
+    pid=$!
+    started+=("$pid")
+    reference=$(xdotool search --sync --onlyvisible --class Xmessage | head -n 1)
+    xdotool windowactivate --sync "$reference"
+    sleep 0.3
+    grabTitleBar "$reference" "$work/reference.png"
+    kill "$pid"
+    # The title's columns: where the middle of the reference's bar differs
+    # from its plain column a fifth of the way in.
+    height=$(identify -format '%h' "$work/reference.png")
+    text=$(convert "$work/reference.png" \( +clone -crop "1x$height+100+0" +repage \
+        -scale "500x$height!" \) -compose difference -composite -crop "300x$height+100+0" +repage \
+        -colorspace gray -threshold 1% -format '%@' info:)
+    [[ "$text" =~ ^([0-9]+)x[0-9]+\+([0-9]+)\+ ]] || fail "$name: no title on the reference: $text"
+    convert "$work/reference.png" -crop "$((BASH_REMATCH[1] + 2))x$height+$((BASH_REMATCH[2] + 99))+0" \
+        +repage "$work/whole.png"
+    found=$(compare -metric AE -subimage-search "$work/title.png" "$work/whole.png" null: 2>&1 || true)
+    [[ "$found" == "0 @ "* ]]
+}
 
 window=""
 
@@ -82,6 +121,18 @@ grabBox "$window" "$work/scrolled.png"
 if compare -metric AE "$work/first.png" "$work/scrolled.png" null: 2>/dev/null; then
     fail "$name: two searches did not scroll the box"
 fi
+# " Not found" is titled in full: its box is wide enough for the title bar.
+click "$window" "$ts_x" "$ts_y"
+xdotool key ctrl+a type zzzz
+click "$window" "$p2_x" "$p2_y"
+box=$(waitForWindows "$viewer" 2) || fail "$name: no box after a search for nothing"
+xdotool windowactivate --sync "$box"
+sleep 0.3
+showsWholeTitle "$box" "Rating list" ||
+    fail "$name: the title of \" Not found\" is cut ($(xwininfo -id "$box" | grep Width))"
+echo "x11_smoke: $name: \" Not found\" is $(xwininfo -id "$box" | awk '/Width:/ { print $2 }') px wide"
+xdotool windowactivate --sync "$box" key Return
+waitForWindowCount "$viewer" 1 || fail "$name: Enter did not close \" Not found\""
 # Emptied by hand, the box takes the list again from its first line.
 click "$window" "$all_x" "$all_y"
 xdotool key ctrl+a Delete
