@@ -1,6 +1,7 @@
 #include "form3.h"
 
 #include "announcer.h"
+#include "frameband.h"
 #include "lineeditaccessible.h"
 #include "memoryroom.h"
 #include "report.h"
@@ -23,11 +24,9 @@
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTranslator>
-#include <QWindow>
 
 #include <algorithm>
 #include <limits>
@@ -266,17 +265,10 @@ void Form3::setFrame()
     // the built-in copy serves a program run from where it was built.
     setWindowIcon(QIcon::fromTheme(QStringLiteral("ratingview"),
                                    QIcon(QStringLiteral(":/icons/ratingview.png"))));
-    winId(); // the native window, for the frame request below
     askForBorderWithoutTitle(*this);
-}
-
-void Form3::mousePressEvent(QMouseEvent *event)
-{
-    // With no title bar, the window is moved by dragging any empty part of it.
-    if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove())
-        event->accept();
-    else
-        QWidget::mousePressEvent(event);
+    // With no title bar, the band along the edges resizes the window and its
+    // other empty parts move it.
+    new FrameBand(*this);
 }
 
 std::function<void()> Form3::reported(void (Form3::*handler)())

@@ -11,7 +11,6 @@
 
 class QLabel;
 class QLineEdit;
-class QMouseEvent;
 class QPushButton;
 class QString;
 
@@ -59,9 +58,6 @@ public:
     QLineEdit *ts = nullptr;
     QPushButton *p2 = nullptr;
     QPushButton *Command1 = nullptr;
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void createControls();

@@ -26,10 +26,18 @@ enum : std::uint32_t {
 
 void askForBorderWithoutTitle(QWidget &window)
 {
+    // A Wayland compositor may leave the frame to the program, and Qt then
+    // draws a title bar with its own buttons unless the window is frameless.
+    // The window's own band resizes it there (see FrameBand).
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        window.setWindowFlag(Qt::FramelessWindowHint);
+        return;
+    }
     const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection())
-        return; // Wayland, or any other window system: Qt's flags stand
+        return; // any other window system: Qt's flags stand
     xcb_connection_t *connection = x11->connection();
+    window.winId(); // the native window, for the request below
 
     static constexpr char name[] = "_MOTIF_WM_HINTS";
     xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(

@@ -317,6 +317,42 @@ private slots:
         QVERIFY2(metrics.height() <= control->height(), qPrintable(caption));
     }
 
+    // The band along the window's edges shows the resize cursor of its edge
+    // or corner; the rest of the window and its controls do not.
+    void frameBandShowsResizeCursors_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<int>("shape");
+        const int right = 616;
+        const int bottom = 136;
+        const int below = 130; // under the buttons, clear of the corners
+        QTest::newRow("top left") << QPoint(2, 2) << int(Qt::SizeFDiagCursor);
+        QTest::newRow("top") << QPoint(300, 0) << int(Qt::SizeVerCursor);
+        QTest::newRow("top right") << QPoint(right - 3, 3) << int(Qt::SizeBDiagCursor);
+        QTest::newRow("right") << QPoint(right - 2, below) << int(Qt::SizeHorCursor);
+        QTest::newRow("bottom right") << QPoint(right, bottom) << int(Qt::SizeFDiagCursor);
+        QTest::newRow("bottom") << QPoint(300, bottom - 3) << int(Qt::SizeVerCursor);
+        QTest::newRow("bottom left") << QPoint(1, bottom - 1) << int(Qt::SizeBDiagCursor);
+        QTest::newRow("left") << QPoint(3, below) << int(Qt::SizeHorCursor);
+        QTest::newRow("4 px in from the top") << QPoint(300, 4) << int(Qt::ArrowCursor);
+        QTest::newRow("4 px in from the left") << QPoint(4, below) << int(Qt::ArrowCursor);
+    }
+
+    void frameBandShowsResizeCursors()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(int, shape);
+        rv::Form3 &form = *form_;
+        QCOMPARE(form.childAt(at), nullptr); // an empty part of the window
+        QTest::mouseMove(&form, QPoint(300, 8));
+        QTest::mouseMove(&form, at);
+        QCOMPARE(int(form.cursor().shape()), shape);
+        // Straight on into a control, which shows its own.
+        QTest::mouseMove(form.p, QPoint(2, form.p->height() - 2));
+        QCOMPARE(int(form.cursor().shape()), int(Qt::ArrowCursor));
+        QCOMPARE(int(form.p->cursor().shape()), int(Qt::ArrowCursor));
+    }
+
     void typingIntoAllTogglesOpenBase()
     {
         rv::Form3 &form = *form_;

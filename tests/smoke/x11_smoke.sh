@@ -9,7 +9,8 @@
 #      leaves the focus in the search box; after two searches scroll the box,
 #      a third shows " Not found" with its title whole, and the box is emptied
 #      by hand, "Open base" paints the same first line;
-#      the border resizes the window and an empty part of it moves it;
+#      the border resizes the window and an empty part of it moves it, and a
+#      drag 2 px inside each edge and corner resizes it from there;
 #   3. a long open shows its progress dialog, which Esc and Alt+F4 do not
 #      hide; a press of "Open base" during it starts no second open, and the
 #      list shows, with the focus in the search box, when the open ends;
@@ -160,6 +161,32 @@ sleep 0.3
 X=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ { print $4 }')
 Y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ { print $4 }')
 [[ "$X,$Y" != "$before" ]] || fail "$name: dragging an empty part did not move the window"
+# A drag from 2 px inside each edge and corner resizes the window from there,
+# 20 px outwards.
+geometryOf() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+        /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'
+}
+xdotool windowmove --sync "$window" 200 200 # room on every side
+sleep 0.3
+for edge in "top left" top "top right" right "bottom right" bottom "bottom left" left; do
+    read -r X Y W H < <(geometryOf "$window")
+    # Along an edge, under the buttons or in the middle, clear of controls.
+    px=$((W / 2)) py=$((H - 7)) dx=0 dy=0
+    case $edge in *left*) px=2 dx=-20 ;; *right*) px=$((W - 3)) dx=20 ;; esac
+    case $edge in top*) py=2 dy=-20 ;; bottom*) py=$((H - 3)) dy=20 ;; esac
+    xdotool mousemove $((X + px)) $((Y + py)) sleep 0.2 mousedown 1 sleep 0.2 \
+        mousemove $((X + px + dx / 2)) $((Y + py + dy / 2)) sleep 0.2 \
+        mousemove $((X + px + dx)) $((Y + py + dy)) sleep 0.3 mouseup 1
+    sleep 0.3
+    expected="$X $Y $W $H"
+    case $edge in *left*) expected="$((X + dx)) $Y $((W - dx)) $H" ;; *right*) expected="$X $Y $((W + dx)) $H" ;; esac
+    read -r eX eY eW eH <<<"$expected"
+    case $edge in top*) expected="$eX $((eY + dy)) $eW $((eH - dy))" ;; bottom*) expected="$eX $eY $eW $((eH + dy))" ;; esac
+    got=$(geometryOf "$window")
+    [[ "$got" == "$expected" ]] ||
+        fail "$name: a drag 2 px inside the window at its $edge made x y width height $got, not $expected"
+done
 exitAndCheck
 
 # A base that opens for some seconds: the sample's first file many times
