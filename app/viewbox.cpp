@@ -246,7 +246,7 @@ ViewBox::Position ViewBox::Laid::fromLayout(int offset) const
 
 ViewBox::ViewBox(QWidget *parent)
     : QAbstractScrollArea(parent),
-      windows_({[this](Position from, Position to) { return lastRowStart(from, to); },
+      windows_({[this](Position from, Position to) { return rowStarts(from, to); },
                 [this](Position from, Position to) { return widerThanARow(from, to); },
                 [this] { return fewestWiderThanARow(); }})
 {
@@ -390,11 +390,15 @@ void ViewBox::wrap(QTextLayout &layout) const
     layout.endLayout();
 }
 
-ViewBox::Position ViewBox::lastRowStart(Position from, Position to) const
+std::vector<ViewBox::Position> ViewBox::rowStarts(Position from, Position to) const
 {
     QTextLayout layout(text(from, to), font(), viewport());
     wrap(layout);
-    return from + layout.lineAt(layout.lineCount() - 1).textStart();
+    std::vector<Position> starts;
+    starts.reserve(static_cast<std::size_t>(layout.lineCount()));
+    for (int row = 0; row < layout.lineCount(); ++row)
+        starts.push_back(from + layout.lineAt(row).textStart());
+    return starts;
 }
 
 // A word is wider than a row by far when a quarter more than the row would

@@ -200,7 +200,7 @@ private:
     const Laid &laid(Position line, Position window) const;
     // Lays `layout` out in rows as the box shows them.
     void wrap(QTextLayout &layout) const;
-    Position lastRowStart(Position from, Position to) const;
+    std::vector<Position> rowStarts(Position from, Position to) const;
     bool widerThanARow(Position from, Position to) const;
     Position fewestWiderThanARow() const;
     // The layouts kept; with forgetWrapping(), also where windows start.

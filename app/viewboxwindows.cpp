@@ -59,10 +59,10 @@ LineWindows::Window LineWindows::at(const TextStore &store, Position line, Posit
     const bool followed = next != known.end();
     const Position until = followed ? next->start : lineEnd;
     if (position - from > farUnits) {
-        const Position wide = wideWordBefore(store, lineEnd, from, position);
-        if (wide > from) {
-            from = wide;
-            decided = std::min(lineEnd + 1, wide + measuredUnits);
+        const auto [start, seen] = rowStartNear(store, lineEnd, from, position);
+        if (start > from) {
+            from = start;
+            decided = seen;
         }
     }
     for (;;) {
@@ -72,7 +72,7 @@ LineWindows::Window LineWindows::at(const TextStore &store, Position line, Posit
             // A stretch never ends between the halves of a surrogate pair.
             if (QChar::isLowSurrogate(store.at(to)) && QChar::isHighSurrogate(store.at(to - 1)))
                 ++to;
-            end = rows_.lastRowStart(from, to);
+            end = rows_.rowStarts(from, to).back();
             // A stretch that is one row (thousands of units of no width)
             // ends where it was cut.
             if (end <= from)
@@ -92,6 +92,67 @@ LineWindows::Window LineWindows::at(const TextStore &store, Position line, Posit
             return {from, end};
         from = end;
     }
+}
+
+std::pair<Position, Position> LineWindows::rowStartNear(const TextStore &store, Position lineEnd,
+                                                        Position from, Position to) const
+{
+    // Laying out a few stretches near `to` first; reading back to `from`
+    // for a wide word if the rows there do not meet.
+    Position first = to - units;
+    if (QChar::isLowSurrogate(store.at(first)) && QChar::isHighSurrogate(store.at(first - 1)))
+        --first;
+    if (first > from) {
+        const Position met = rowsMeet(store, first, to);
+        if (met > from)
+            return {met, to};
+    }
+    const Position wide = wideWordBefore(store, lineEnd, from, to);
+    return {wide, std::min(lineEnd + 1, wide + measuredUnits)};
+}
+
+Position LineWindows::rowsMeet(const TextStore &store, Position first, Position to) const
+{
+    // The rows from the two ends of the first row laid out from `first`:
+    // from its start, `lower`, and from its end, `lower` one row on.
+    constexpr std::size_t meet = 24; // rows
+    const std::vector<Position> lower = rows_.rowStarts(first, to);
+    if (lower.size() < meet + 4)
+        return -1;
+    const Position bound = lower[meet + 3];
+    // Whether the rows from `start` are `lower`'s after `meet` rows (-1),
+    // `lower`'s one row on (1), or neither (0). Those from a later start
+    // are never before those from an earlier one, so the starts whose rows
+    // meet `lower`'s come first, those whose rows meet it one row on last.
+    const auto fate = [&](Position start) {
+        const std::vector<Position> rows = rows_.rowStarts(start, bound);
+        if (rows.size() < meet + 2)
+            return 0; // the row after `meet` must be whole
+        if (rows[meet] == lower[meet])
+            return -1;
+        return rows[meet] == lower[meet + 1] ? 1 : 0;
+    };
+    // The last start whose rows meet `lower`'s; the one after it must meet
+    // `lower`'s one row on, and so then do all after it.
+    Position low = first;
+    Position high = lower[1];
+    while (high - low > 1) {
+        Position middle = low + (high - low) / 2;
+        // No row starts between the halves of a surrogate pair.
+        if (QChar::isLowSurrogate(store.at(middle)) &&
+            QChar::isHighSurrogate(store.at(middle - 1))) {
+            if (middle - 1 > low)
+                --middle;
+            else if (middle + 1 < high)
+                ++middle;
+            else
+                break;
+        }
+        (fate(middle) < 0 ? low : high) = middle;
+    }
+    if (fate(high) <= 0)
+        return -1;
+    return lower[meet + 1] <= to ? lower[meet + 1] : -1;
 }
 
 Position LineWindows::wideWordBefore(const TextStore &store, Position lineEnd, Position from,

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace rv {
@@ -18,12 +19,21 @@ namespace rv {
 // stretch less its last row: it starts at a known row start and ends where
 // the last row of its stretch starts, itself a row start of the whole line.
 // The known row starts are the line's start, the ends of the windows found,
-// and the start of a word wider than a row that follows a space: no row can
-// hold such a word, so the row before it ends at the space. So a jump far
-// into a line of such words lays out a window or two, and a jump far into a
-// line of words that all fit in a row lays out the windows before it, each
-// once. The windows found are kept per line, and an edit keeps those whose
-// text it did not touch.
+// and two kinds found near a position far into a line without laying out
+// what comes before:
+// - the start of a word wider than a row that follows a space: no row can
+//   hold such a word, so the row before it ends at the space;
+// - where rows laid out from every start within one row meet: greedy
+//   wrapping is monotone (a row that starts later ends no sooner), so the
+//   whole line's rows, which start somewhere within the first row laid out
+//   from any position, are held between the rows laid out from that row's
+//   two ends; once the rows from each start within it have met the rows
+//   from one end or the other, the whole line's rows are those rows from
+//   there on. Rows of words of varied widths meet within a few rows; rows of
+//   words all of one width may never meet.
+// Failing both, a jump lays out the windows before it, each once. The
+// windows found are kept per line, and an edit keeps those whose text it
+// did not touch.
 class LineWindows
 {
 public:
@@ -41,8 +51,8 @@ public:
     struct Rows
     {
         // Lays out [from, to) as the box lays out its rows and says where
-        // its last row starts (`from` when it has one row).
-        std::function<Position(Position from, Position to)> lastRowStart;
+        // each row starts, the first at `from`.
+        std::function<std::vector<Position>(Position from, Position to)> rowStarts;
         // Whether [from, to), laid out alone, is wider than a row by far.
         std::function<bool(Position from, Position to)> widerThanARow;
         // The fewest units that can be wider than a row by far.
@@ -80,10 +90,18 @@ private:
         Position seen;
     };
 
+    // A row start of the whole line in (from, to] of a line that ends at
+    // `lineEnd`, near `to`, and where the text that makes it one ends; or
+    // `from` where none is found.
+    std::pair<Position, Position> rowStartNear(const TextStore &store, Position lineEnd,
+                                               Position from, Position to) const;
     // The last start of a word wider than a row after a space in
-    // (from, to] of a line that ends at `lineEnd`, or `from`.
+    // (from, to], or `from`.
     Position wideWordBefore(const TextStore &store, Position lineEnd, Position from,
                             Position to) const;
+    // Where the rows from every start within the row laid out from `first`
+    // meet, before `to`, or -1.
+    Position rowsMeet(const TextStore &store, Position first, Position to) const;
 
     Rows rows_;
     // The windows found, by the start of their line, in order, none over

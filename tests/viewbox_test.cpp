@@ -838,7 +838,7 @@ private slots:
         QTest::newRow("words of every length") << mixedWords(30'000);
         QTest::newRow("words wider than the box across windows' edges")
             << numberedWords(400) + word + QLatin1Char(' ') + numberedWords(380) + word + word +
-                   QLatin1Char(' ') + numberedWords(800);
+                   QLatin1Char(' ') + numberedWords(1500);
         QTest::newRow("no space for 9000 units") << numberedWords(100) +
                                                         QString(9000, QLatin1Char('y')) +
                                                         QLatin1Char(' ') + numberedWords(100);
