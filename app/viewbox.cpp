@@ -456,11 +456,13 @@ const ViewBox::Laid &ViewBox::laid(Position line, Position window) const
 void ViewBox::forgetLayouts()
 {
     laid_.clear();
+    ++layoutGeneration_;
 }
 
 void ViewBox::forgetWrapping()
 {
     laid_.clear();
+    ++layoutGeneration_;
     windows_.forget();
 }
 
@@ -1917,27 +1919,52 @@ std::pair<ViewBox::Position, ViewBox::Position> ViewBox::accessibleBoundaries(Po
     return {-1, -1};
 }
 
+std::pair<ViewBox::Position, ViewBox::Position> ViewBox::shownSpan() const
+{
+    // Kept until the view moves or a layout is made anew, so that a tool that
+    // asks for each character of a long range in turn gets each answer off
+    // the screen for two comparisons.
+    if (shown_.generation != layoutGeneration_ || shown_.top != top_) {
+        // The rows paintEvent() paints: the first, and each further one that
+        // fits whole.
+        const qreal height = viewport()->height();
+        Row row = topRow();
+        const Position from = rowStart(row);
+        Position to = store_.size();
+        for (qreal y = 0;;) {
+            y += textLine(row).height();
+            Row next = row;
+            if (!nextRow(next))
+                break;
+            if (y + textLine(next).height() > height) {
+                to = rowStart(next);
+                break;
+            }
+            row = next;
+        }
+        shown_ = {layoutGeneration_, top_, from, to};
+    }
+    return {shown_.from, shown_.to};
+}
+
 QRect ViewBox::characterRect(Position offset) const
 {
+    // Only a character the box shows has a place worth giving, as a plain
+    // text box gives none for a line it has not laid out; the rest is
+    // answered without laying anything out.
     if (offset < 0 || offset >= store_.size())
         return {};
+    const auto [shownFrom, shownTo] = shownSpan();
+    if (offset < shownFrom || offset >= shownTo)
+        return {};
     const Row target = rowOf(offset);
-    const Row top = topRow();
-    const bool below = rowStart(target) >= rowStart(top);
-    // Only lines near the view have a place on the screen worth giving.
+    // The target is on a shown row, so this walks a few rows at most.
     qreal y = 0;
-    Row walk = below ? top : target;
-    const Row stop = below ? target : top;
-    int guard = 0;
-    while (!(walk == stop)) {
-        if (++guard > 64)
-            return {};
+    for (Row walk = topRow(); !(walk == target);) {
         y += textLine(walk).height();
         if (!nextRow(walk))
-            return {};
+            break;
     }
-    if (!below)
-        y = -y;
     const Laid &entry = laid(target.line, target.window);
     const QTextLine line = entry.layout->lineAt(target.row);
     const int at = entry.toLayout(offset);
@@ -1956,7 +1983,12 @@ QRect ViewBox::characterRect(Position offset) const
 
 ViewBox::Position ViewBox::offsetAt(QPoint global) const
 {
-    return hitTest(viewport()->mapFromGlobal(global));
+    // A point off the box is over no character; looking for one there would
+    // lay out every line between it and the view.
+    const QPoint point = viewport()->mapFromGlobal(global);
+    if (!viewport()->rect().contains(point))
+        return -1;
+    return hitTest(point);
 }
 
 } // namespace rv

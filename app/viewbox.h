@@ -106,7 +106,8 @@ public:
     // visual line. {-1, -1} for a boundary type it does not know.
     std::pair<Position, Position> accessibleBoundaries(Position offset, int boundary) const;
     // The rectangle of the character at `offset` in global coordinates, empty
-    // when it is far out of view; the offset under a global point, or -1.
+    // when the box does not show it; the offset under a global point in the
+    // box, or -1. Each costs what the rows in view cost, wherever it points.
     QRect characterRect(Position offset) const;
     Position offsetAt(QPoint global) const;
     // What input methods ask: the caret's window of its line, as a plain
@@ -216,6 +217,8 @@ private:
     Row topRow() const;
     void setTop(const Row &row);
     int wholeRowsInView() const;
+    // [from, to) of the text on the rows the box paints.
+    std::pair<Position, Position> shownSpan() const;
     // Whether the rows from `row` to the end all fit in the view: scrolling
     // down from there would show nothing new.
     bool restShowsFrom(Row row) const;
@@ -269,6 +272,16 @@ private:
     mutable LineWindows windows_;
     mutable std::vector<Laid> laid_;
     mutable std::uint64_t laidClock_ = 0;
+    std::uint64_t layoutGeneration_ = 0; // counts the times laid_ is cleared
+    // What shownSpan() found, for the view it found it in.
+    struct Shown
+    {
+        std::uint64_t generation = ~std::uint64_t{0};
+        Position top = -1;
+        Position from = 0;
+        Position to = 0;
+    };
+    mutable Shown shown_;
 
     // The input method's text being composed at the caret.
     QString preedit_;

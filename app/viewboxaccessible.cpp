@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 #include <utility>
 
@@ -15,7 +16,11 @@ namespace rv {
 namespace {
 
 // What assistive tools ask of a viewing box. Every answer reads only the
-// part of the text it gives, never the whole list.
+// part of the text it gives, never the whole list. Every offset a tool sends
+// is clamped to the text before anything is reckoned with it, so that no
+// value of the bus's 32 bits can overflow; every answer is narrowed to them.
+// A disabled box takes nothing from a tool, as it takes no typing: its text,
+// caret and selection stay as they are.
 class ViewBoxAccessible : public QAccessibleWidget,
                           public QAccessibleTextInterface,
                           public QAccessibleEditableTextInterface
@@ -58,8 +63,8 @@ public:
         *startOffset = *endOffset = 0;
         if (index != 0 || !box()->hasSelection())
             return;
-        *startOffset = static_cast<int>(box()->selectionStart());
-        *endOffset = static_cast<int>(box()->selectionStart() + box()->selectionLength());
+        *startOffset = narrowed(box()->selectionStart());
+        *endOffset = narrowed(box()->selectionStart() + box()->selectionLength());
     }
     int selectionCount() const override { return box()->hasSelection() ? 1 : 0; }
     void addSelection(int startOffset, int endOffset) override
@@ -68,54 +73,62 @@ public:
     }
     void removeSelection(int index) override
     {
-        if (index == 0)
+        if (index == 0 && takesInput())
             box()->setSelection(box()->caretPosition(), 0);
     }
     void setSelection(int index, int startOffset, int endOffset) override
     {
-        if (index != 0)
+        if (index != 0 || !takesInput())
             return;
-        box()->setSelection(startOffset, endOffset - startOffset);
+        const ViewBox::Position start = clamped(startOffset);
+        box()->setSelection(start, clamped(endOffset) - start);
     }
-    int cursorPosition() const override { return static_cast<int>(box()->caretPosition()); }
-    void setCursorPosition(int position) override { box()->setSelection(position, 0); }
+    int cursorPosition() const override { return narrowed(box()->caretPosition()); }
+    void setCursorPosition(int position) override
+    {
+        if (takesInput())
+            box()->setSelection(clamped(position), 0);
+    }
     QString text(int startOffset, int endOffset) const override
     {
-        if (endOffset < 0)
-            endOffset = characterCount();
-        return box()->accessibleText(startOffset, endOffset);
+        const ViewBox::Position end = endOffset < 0 ? box()->store().size() : clamped(endOffset);
+        return box()->accessibleText(clamped(startOffset), end);
     }
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
                              int *endOffset) const override
     {
         // From the unit before the one at `offset`; at the start, from that
         // one itself, as a text box answers.
-        auto [from, to] = box()->accessibleBoundaries(offset, type);
-        std::tie(from, to) = box()->accessibleBoundaries(from > 0 ? from - 1 : offset, type);
+        const ViewBox::Position at = clamped(offset);
+        auto [from, to] = box()->accessibleBoundaries(at, type);
+        std::tie(from, to) = box()->accessibleBoundaries(from > 0 ? from - 1 : at, type);
         return answer(from, to, startOffset, endOffset);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
                             int *endOffset) const override
     {
-        auto [from, to] = box()->accessibleBoundaries(offset, type);
+        auto [from, to] = box()->accessibleBoundaries(clamped(offset), type);
         std::tie(from, to) = box()->accessibleBoundaries(to, type);
         return answer(from, to, startOffset, endOffset);
     }
     QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
                          int *endOffset) const override
     {
-        const auto [from, to] = box()->accessibleBoundaries(offset, type);
+        const auto [from, to] = box()->accessibleBoundaries(clamped(offset), type);
         return answer(from, to, startOffset, endOffset);
     }
-    int characterCount() const override { return static_cast<int>(box()->store().size()); }
+    int characterCount() const override { return narrowed(box()->store().size()); }
     QRect characterRect(int offset) const override { return box()->characterRect(offset); }
     int offsetAtPoint(const QPoint &point) const override
     {
-        return static_cast<int>(box()->offsetAt(point));
+        return narrowed(box()->offsetAt(point));
     }
     void scrollToSubstring(int startIndex, int endIndex) override
     {
-        box()->setSelection(startIndex, endIndex - startIndex);
+        if (!takesInput())
+            return;
+        const ViewBox::Position start = clamped(startIndex);
+        box()->setSelection(start, clamped(endIndex) - start);
     }
     // One format throughout, given as a text box gives it: in runs of a
     // line, and of its line break, so that a tool that walks the runs moves
@@ -123,12 +136,12 @@ public:
     QString attributes(int offset, int *startOffset, int *endOffset) const override
     {
         const ViewBox::Position count = box()->store().size();
-        const auto at = std::clamp<ViewBox::Position>(offset, 0, count);
+        const ViewBox::Position at = clamped(offset);
         auto [from, to] = box()->accessibleBoundaries(at, QAccessible::ParagraphBoundary);
         if (at == to && at < count)
             std::tie(from, to) = std::pair(at, at + 1);
-        *startOffset = static_cast<int>(from);
-        *endOffset = static_cast<int>(to);
+        *startOffset = narrowed(from);
+        *endOffset = narrowed(to);
         const QFont font = box()->font();
         QString family = font.families().value(0);
         // Escaped as the attribute list's own signs must be.
@@ -157,25 +170,38 @@ public:
     // QAccessibleEditableTextInterface
     void deleteText(int startOffset, int endOffset) override
     {
-        box()->replaceText(startOffset, endOffset, QString());
+        replaceText(startOffset, endOffset, QString());
     }
-    void insertText(int offset, const QString &text) override
-    {
-        box()->replaceText(offset, offset, text);
-    }
+    void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
     void replaceText(int startOffset, int endOffset, const QString &text) override
     {
-        box()->replaceText(startOffset, endOffset, text);
+        if (takesInput())
+            box()->replaceText(clamped(startOffset), clamped(endOffset), text);
     }
 
 private:
     ViewBox *box() const { return static_cast<ViewBox *>(widget()); }
 
+    bool takesInput() const { return box()->isEnabled(); }
+
+    // An offset from the bus, as a place in the text.
+    ViewBox::Position clamped(int offset) const
+    {
+        return std::clamp<ViewBox::Position>(offset, 0, box()->store().size());
+    }
+    // A place in the text, for the bus: a text longer than its 32 bits reach
+    // is told as ending where they end.
+    static int narrowed(ViewBox::Position position)
+    {
+        return static_cast<int>(
+            std::clamp<ViewBox::Position>(position, -1, std::numeric_limits<int>::max()));
+    }
+
     QString answer(ViewBox::Position from, ViewBox::Position to, int *startOffset,
                    int *endOffset) const
     {
-        *startOffset = static_cast<int>(from);
-        *endOffset = static_cast<int>(to);
+        *startOffset = narrowed(from);
+        *endOffset = narrowed(to);
         return box()->accessibleText(from, to);
     }
 };

@@ -28,6 +28,7 @@
 #include <QTextLayout>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -715,6 +716,101 @@ private slots:
         QCOMPARE(box_->anchorPosition(), caret);
         QCOMPARE(moves.count(), 0);
         QCOMPARE(changes.count(), 3);
+    }
+
+    // Offsets from a tool at and past the ends of the bus's 32 bits, into
+    // every call that takes one: each is clamped to the text before anything
+    // is reckoned with it (the sanitizer build stops at an overflow), and
+    // the box ends where the clamped call puts it.
+    void offsetsPastTheTextAreClamped_data()
+    {
+        QTest::addColumn<int>("call");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::addColumn<QString>("expected"); // caret, anchor, text at the start
+        constexpr int least = std::numeric_limits<int>::min();
+        constexpr int most = std::numeric_limits<int>::max();
+        const QString count = QString::number(heldLength(sampleText()));
+        const QString whole = count + QStringLiteral(" 0 1 I");
+        QTest::newRow("a selection back past the start") << 0 << 10 << least << "10 10 1 I";
+        QTest::newRow("a selection from before the start") << 0 << least << 0 << "0 0 1 I";
+        QTest::newRow("a selection over all of int") << 0 << least << most << whole;
+        QTest::newRow("a selection backwards over all of int")
+            << 0 << most << least << count + QStringLiteral(" ") + count + QStringLiteral(" 1 I");
+        QTest::newRow("an added selection over all of int") << 1 << least << most << whole;
+        QTest::newRow("a scroll to all of int") << 2 << least << most << whole;
+        QTest::newRow("a caret before the start") << 3 << least << 0 << "0 0 1 I";
+        QTest::newRow("a caret past the end")
+            << 3 << most << 0 << count + QStringLiteral(" ") + count + QStringLiteral(" 1 I");
+        QTest::newRow("a deletion of all of int backwards") << 4 << most << least << "0 0 1 I";
+        QTest::newRow("a deletion from before the start") << 4 << least << 2 << "0 0 Iva";
+        QTest::newRow("an insertion before the start") << 5 << least << 0 << "1 1 Z1 ";
+        QTest::newRow("a replacement of all of int") << 6 << least << most << "1 1 Z";
+    }
+
+    void offsetsPastTheTextAreClamped()
+    {
+        QFETCH(int, call);
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QFETCH(QString, expected);
+        makeBoxes();
+        QVERIFY(apply(assign(sampleText())));
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(box_);
+        QAccessibleTextInterface *text = accessible->textInterface();
+        QAccessibleEditableTextInterface *editable = accessible->editableTextInterface();
+        const std::function<void()> calls[] = {
+            [&] { text->setSelection(0, first, second); },
+            [&] { text->addSelection(first, second); },
+            [&] { text->scrollToSubstring(first, second); },
+            [&] { text->setCursorPosition(first); },
+            [&] { editable->deleteText(first, second); },
+            [&] { editable->insertText(first, QStringLiteral("Z")); },
+            [&] { editable->replaceText(first, second, QStringLiteral("Z")); },
+        };
+        calls[call]();
+        QCOMPARE(QStringLiteral("%1 %2 %3")
+                     .arg(box_->caretPosition())
+                     .arg(box_->anchorPosition())
+                     .arg(text->text(0, 3).left(3)),
+                 expected);
+        // What is read back is clamped too, and reads only what it gives.
+        QCOMPARE(text->text(std::numeric_limits<int>::min(), 2), box_->text(0, 2));
+        int start = -5, end = -5;
+        text->textAtOffset(std::numeric_limits<int>::max(), QAccessible::LineBoundary, &start,
+                           &end);
+        QCOMPARE(end, text->characterCount());
+        QCOMPARE(text->characterRect(std::numeric_limits<int>::min()), QRect());
+        QCOMPARE(text->offsetAtPoint(QPoint(std::numeric_limits<int>::min() / 2,
+                                            std::numeric_limits<int>::min() / 2)),
+                 -1);
+    }
+
+    // A place on the screen is given for what the box shows, and for nothing
+    // else: a character off the screen has none, as the reference gives none
+    // for a line it has not laid out (where it has laid one out, it gives a
+    // place in the line's own layout, as if at the top), and asking costs no
+    // layout.
+    void onlyShownCharactersHaveAPlace()
+    {
+        makeBoxes();
+        QString list;
+        for (int line = 0; line < 200; ++line)
+            list += QStringLiteral("%1 Ivanov, Ivan 2500 RUS\n").arg(line);
+        QVERIFY(apply(assign(list)));
+        QAccessibleTextInterface *mine =
+            QAccessible::queryAccessibleInterface(box_)->textInterface();
+        const int secondLine = static_cast<int>(list.indexOf(QLatin1Char('\n'))) + 1;
+        QVERIFY(!mine->characterRect(0).isEmpty());
+        QVERIFY(!mine->characterRect(secondLine - 2).isEmpty());
+        for (const int offset : {secondLine, secondLine + 3, static_cast<int>(list.size()) / 2,
+                                 static_cast<int>(list.size()) - 2})
+            QVERIFY2(mine->characterRect(offset).isEmpty(), qPrintable(QString::number(offset)));
+        // Scrolled, the place follows the view.
+        const int line100 = static_cast<int>(list.indexOf(QStringLiteral("100 Ivanov")));
+        QVERIFY(apply(select(line100, 0)));
+        QVERIFY(!mine->characterRect(line100).isEmpty());
+        QVERIFY(mine->characterRect(0).isEmpty());
     }
 
     // What input methods ask, answered as the reference answers it.

@@ -83,6 +83,26 @@ busConfig() {
 CONF
 }
 
+# Starts a session bus of the script's own (HOME and the runtime folder in
+# `work`) and the accessibility bus on it, and has Qt programs started from
+# now on put themselves on it, for a screen reader's or a tool's view through
+# python3-pyatspi; when the buses end, so does the registry they started.
+startAccessibility() {
+    local launcher=/usr/libexec/at-spi-bus-launcher
+    requireTools dbus-daemon "$launcher"
+    /usr/bin/python3 -c "import pyatspi" 2>/dev/null || fail "python3-pyatspi is missing"
+    export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
+    mkdir -m 700 "$HOME" "$XDG_RUNTIME_DIR"
+    busConfig session
+    dbus-daemon --config-file="$work/session.conf" --nofork --nopidfile >"$work/session.log" 2>&1 &
+    started+=($!)
+    for _ in $(seq "$patience"); do [[ -S "$work/session.socket" ]] && break; sleep 0.05; done
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/session.socket"
+    "$launcher" --launch-immediately >"$work/launcher.log" 2>&1 &
+    started+=($!)
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
 # The visible windows of the program `pid`, one a line.
 windowsOf() {
     xdotool search --all --onlyvisible --pid "$1" 2>/dev/null || true

@@ -31,23 +31,9 @@ makebase=${5:-}
 # shellcheck source=desktop.sh
 source "$(dirname "$0")/desktop.sh"
 reader=(/usr/bin/python3 "$(dirname "$0")/atspi_box.py")
-launcher=/usr/libexec/at-spi-bus-launcher
-requireTools Xvfb openbox xdotool xprop dbus-daemon "$launcher"
-/usr/bin/python3 -c "import pyatspi" 2>/dev/null || fail "python3-pyatspi is missing"
+requireTools Xvfb openbox xdotool xprop
 startDesktop
-
-# A session bus of this script's own and the accessibility bus on it; when
-# they end, so does the accessibility registry they started.
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$HOME" "$XDG_RUNTIME_DIR"
-busConfig session
-dbus-daemon --config-file="$work/session.conf" --nofork --nopidfile >"$work/session.log" 2>&1 &
-started+=($!)
-for _ in $(seq "$patience"); do [[ -S "$work/session.socket" ]] && break; sleep 0.05; done
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/session.socket"
-"$launcher" --launch-immediately >"$work/launcher.log" 2>&1 &
-started+=($!)
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+startAccessibility
 
 # Starts the program on drive C: `1`; sets `viewer` and `window`.
 start() {
