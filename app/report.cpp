@@ -21,19 +21,46 @@ namespace rv {
 
 namespace {
 
-// On a host without drive letters, a missing file says how drive C: is found,
-// so that the person can put the base there or point the program at it.
-QString whereDriveCIs()
+QString fromUtf8(std::string_view text)
 {
-    const DriveC drive = driveC();
-    if (drive.setting.empty())
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// On a host without drive letters, a missing file says where drive C: was
+// looked for, so that the person can put the base there or point the program
+// at it: every place, in order, where the first file is at none of them;
+// else the one both files are read from.
+QString whereDriveCIs(const BaseError &error)
+{
+    const DriveCSearch &drive = error.driveC();
+    if (drive.looked.empty())
         return {};
-    const QString setting = QString::fromStdString(drive.setting);
-    const QString folder = QString::fromLocal8Bit(drive.folder);
-    if (drive.set)
-        return QStringLiteral("\nDrive C: is the folder %1, named by %2.").arg(folder, setting);
-    return QStringLiteral("\nDrive C: is %1 here; set %2 to the folder that stands for it.")
-        .arg(folder, setting);
+    const QString setting = QString::fromLatin1(driveCSetting);
+    if (!drive.found) {
+        QString text;
+        for (std::size_t i = 0; i < drive.looked.size(); ++i) {
+            const DriveCPlace &place = drive.looked[i];
+            text += QStringLiteral("\n%1 %2 (%3)")
+                        .arg(i == 0 ? QStringLiteral("Looked for at:") : QStringLiteral("then at:"),
+                             QString::fromLocal8Bit(hostPath(error.windowsPath(), place.folder)),
+                             fromUtf8(describe(place.source)));
+        }
+        return text + QStringLiteral("\nDrive C: is the first of these folders that holds the "
+                                     "file; put the base there, or set %1 to the folder that "
+                                     "stands for drive C:.")
+                          .arg(setting);
+    }
+    const DriveCPlace &place = drive.looked.back();
+    const QString folder = QString::fromLocal8Bit(place.folder);
+    const QString where =
+        QStringLiteral("\nLooked for at: %1").arg(QString::fromLocal8Bit(error.hostPath()));
+    if (place.source == DriveCPlace::Source::Setting)
+        return where +
+               QStringLiteral("\nDrive C: is the folder %1, named by %2.").arg(folder, setting);
+    return where +
+           QStringLiteral("\nDrive C: is %1 here (%2), the first place where %3 is; set "
+                          "%4 to name another folder.")
+               .arg(folder, fromUtf8(describe(place.source)), fromUtf8(firstBaseFile), setting);
 }
 
 // The system's descriptions come in the locale's character set, which need not
@@ -96,11 +123,12 @@ QString describeError(const std::exception &error)
 {
     if (const auto *base = dynamic_cast<const BaseError *>(&error)) {
         QString text = numbered(base->code());
-        text += QStringLiteral("\nFile: %1\nLooked for at: %2")
-                    .arg(QString::fromStdString(base->windowsPath()),
-                         QString::fromLocal8Bit(base->hostPath()));
-        if (base->code() == std::errc::no_such_file_or_directory)
-            text += whereDriveCIs();
+        text += QStringLiteral("\nFile: %1").arg(QString::fromStdString(base->windowsPath()));
+        if (base->code() == std::errc::no_such_file_or_directory && !base->driveC().looked.empty())
+            text += whereDriveCIs(*base);
+        else
+            text +=
+                QStringLiteral("\nLooked for at: %1").arg(QString::fromLocal8Bit(base->hostPath()));
         if (const auto kind = base->kind()) {
             const std::string_view what = describe(*kind);
             text += QStringLiteral("\nWhat is there is %1, not a file: the base is read from "

@@ -48,11 +48,17 @@ std::string describe(std::error_code code, std::string_view windowsPath,
 
 // Every error of the reader leaves through here.
 [[noreturn]] void throwBaseError(std::error_code code, std::string_view windowsPath,
-                                 const std::string &hostPath,
+                                 const std::string &hostPath, const DriveCSearch &drive,
                                  std::optional<DataPosition> position = {},
                                  std::optional<FileKind> kind = {})
 {
-    throw BaseError(code, windowsPath, hostPath, std::move(position), kind);
+    throw BaseError(code, windowsPath, hostPath, std::move(position), kind, drive);
+}
+
+// The host folder of the drive C: found, empty where drive C: is itself.
+std::string_view driveCOf(const DriveCSearch &drive)
+{
+    return drive.looked.empty() ? std::string_view() : std::string_view(drive.looked.back().folder);
 }
 
 std::error_code lastSystemError()
@@ -112,10 +118,11 @@ void reserveAtRate(CodeBuffer &codes, std::size_t units, std::uint64_t bytes,
 } // namespace
 
 BaseError::BaseError(std::error_code code, std::string_view windowsPath, std::string hostPath,
-                     std::optional<DataPosition> position, std::optional<FileKind> kind)
+                     std::optional<DataPosition> position, std::optional<FileKind> kind,
+                     DriveCSearch driveC)
     : std::system_error(code, describe(code, windowsPath, hostPath, position, kind)),
       windowsPath_(windowsPath), hostPath_(std::move(hostPath)), position_(std::move(position)),
-      kind_(kind)
+      kind_(kind), driveC_(std::move(driveC))
 {}
 
 namespace {
@@ -190,10 +197,10 @@ struct OpenWork
 // Appends the codes of the base file at `windowsPath`, decoded with `key`,
 // to `list`, and tells `progress` how far it has come. Throws BaseError or
 // std::bad_alloc, and then `list` is as it was.
-void readBaseFile(std::string_view windowsPath, int key, ListText &list, Progress &progress,
-                  OpenWork &work)
+void readBaseFile(std::string_view windowsPath, const DriveCSearch &drive, int key, ListText &list,
+                  Progress &progress, OpenWork &work)
 {
-    const std::string path = hostPath(windowsPath);
+    const std::string path = hostPath(windowsPath, driveCOf(drive));
     // The base files are text files: a named pipe or a device could keep the
     // reading waiting for good, so only a regular file is opened.
     OpenedFile opened = openRegularFile(path);
@@ -201,7 +208,7 @@ void readBaseFile(std::string_view windowsPath, int key, ListText &list, Progres
         std::optional<FileKind> kind;
         if (opened.kind != FileKind::Regular)
             kind = opened.kind;
-        throwBaseError(opened.error, windowsPath, path, {}, kind);
+        throwBaseError(opened.error, windowsPath, path, drive, {}, kind);
     }
     FileHandle file = std::move(opened.file);
     // Reads go straight into our buffer, not through stdio's.
@@ -224,7 +231,7 @@ void readBaseFile(std::string_view windowsPath, int key, ListText &list, Progres
     for (unsigned current = 0;; current ^= 1) {
         if (chunk.error) {
             restore.undo();
-            throwBaseError(chunk.error, windowsPath, path);
+            throwBaseError(chunk.error, windowsPath, path, drive);
         }
         const bool more = chunk.size == pieceSize;
         if (more)
@@ -259,22 +266,30 @@ void readBaseFile(std::string_view windowsPath, int key, ListText &list, Progres
         }
         const std::error_code code = lastSystemError();
         restore.undo();
-        throwBaseError(code, windowsPath, path);
+        throwBaseError(code, windowsPath, path, drive);
     }
     restore.undo();
     const DataFault &fault = *decoder.fault();
-    throwBaseError(std::make_error_code(fault.code), windowsPath, path, fault.position);
+    throwBaseError(std::make_error_code(fault.code), windowsPath, path, drive, fault.position);
 }
 
 // Reads both files into `list`.
 void readInto(ListText &list, int key, const ReadProgress &progress)
 {
+    // Drive C: is settled once, by the first file, so that both files come
+    // from the same base.
+    const std::vector<DriveCPlace> places = driveCPlaces();
+    const DriveCSearch drive = findDriveC(firstBaseFile, places);
+    if (!drive.found)
+        throwBaseError(std::make_error_code(std::errc::no_such_file_or_directory), firstBaseFile,
+                       hostPath(firstBaseFile, places.front().folder), drive);
     Progress told{&progress};
-    told.total = sizeHint(hostPath(firstBaseFile)) + sizeHint(hostPath(secondBaseFile));
+    told.total = sizeHint(hostPath(firstBaseFile, driveCOf(drive))) +
+                 sizeHint(hostPath(secondBaseFile, driveCOf(drive)));
     // Each file is opened only when its turn comes.
     OpenWork work;
-    readBaseFile(firstBaseFile, key, list, told, work);
-    readBaseFile(secondBaseFile, key, list, told, work);
+    readBaseFile(firstBaseFile, drive, key, list, told, work);
+    readBaseFile(secondBaseFile, drive, key, list, told, work);
     told.tell(0);
 }
 

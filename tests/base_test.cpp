@@ -992,4 +992,61 @@ TEST_F(ReadBase, MillionLineBase)
     EXPECT_EQ(text.compare(first.size(), second.size(), second), 0);
 }
 
+// Without a folder named for drive C:, the base is read from the first of
+// WSL's and Wine's drives C: that holds its first file, both files from the
+// same one; a base at none of them names each place looked at.
+TEST(ReadBaseOnWine, ReadsFromTheFirstDriveCThatHoldsTheBase)
+{
+    const std::string wsl = rv::hostPath(rv::firstBaseFile, "/mnt/c");
+    if (fs::exists(wsl))
+        GTEST_SKIP() << "a base on WSL's drive C: comes first: " << wsl;
+    const fs::path home =
+        fs::temp_directory_path() / ("ratingview-wine-test-" + std::to_string(::getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    rv::fixture::ScopedDriveC setting;
+    setting.set(nullptr);
+    rv::fixture::ScopedVariable prefix("WINEPREFIX");
+    prefix.set(nullptr);
+    rv::fixture::ScopedVariable homeSetting("HOME");
+    homeSetting.set(home.c_str());
+    using Source = rv::DriveCPlace::Source;
+    const rv::DriveCPlace wslPlace{Source::Wsl, "/mnt/c"};
+    const rv::DriveCPlace wine{Source::WineHome, (home / ".wine/drive_c").string()};
+    const rv::DriveCPlace session{Source::WinePrefix, (home / "games/drive_c").string()};
+    const auto failure = [] {
+        try {
+            rv::readBase(key);
+        } catch (const rv::BaseError &error) {
+            EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory) << error.what();
+            return error;
+        }
+        ADD_FAILURE() << "the base was read";
+        return rv::BaseError({}, "", "", {});
+    };
+
+    const rv::BaseError none = failure();
+    EXPECT_EQ(none.windowsPath(), rv::firstBaseFile);
+    EXPECT_EQ(none.hostPath(), wsl);
+    EXPECT_FALSE(none.driveC().found);
+    EXPECT_EQ(none.driveC().looked, (std::vector{wslPlace, wine}));
+
+    rv::fixture::writeBase(wine.folder, u"wine ", u"own", key);
+    EXPECT_EQ(rv::readBase(key), u"wine own");
+
+    // The session's prefix comes first; without its second file, that file is
+    // missing there, and Wine's own base is not mixed in.
+    prefix.set((home / "games").c_str());
+    rv::fixture::writeBase(session.folder, u"prefix ", u"second", key);
+    EXPECT_EQ(rv::readBase(key), u"prefix second");
+    fs::remove(rv::fixture::onDriveC(session.folder, rv::secondBaseFile));
+    const rv::BaseError second = failure();
+    EXPECT_EQ(second.windowsPath(), rv::secondBaseFile);
+    EXPECT_EQ(second.hostPath(),
+              rv::fixture::onDriveC(session.folder, rv::secondBaseFile).string());
+    EXPECT_TRUE(second.driveC().found);
+    EXPECT_EQ(second.driveC().looked, (std::vector{wslPlace, session}));
+    fs::remove_all(home);
+}
+
 } // namespace

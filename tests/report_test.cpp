@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <system_error>
 
+Q_DECLARE_METATYPE(rv::DriveCSearch)
+
 // The text of the error box, as the window shows it for each error.
 class ReportTest : public QObject
 {
@@ -76,6 +78,58 @@ private slots:
         QVERIFY(std::setlocale(LC_ALL, "C.UTF-8"));
         const rv::BaseError error(std::make_error_code(std::errc::not_supported), rv::firstBaseFile,
                                   "/b/Varnoquist/loz.lxz", {}, static_cast<rv::FileKind>(kind));
+        QCOMPARE(rv::describeError(error), lines);
+    }
+
+    // A missing file names where drive C: was looked for: every place, in
+    // order, where the first file is at none; else the one it was read from.
+    void missingFileSaysWhereDriveCWasLookedFor_data()
+    {
+        using Source = rv::DriveCPlace::Source;
+        QTest::addColumn<bool>("second");
+        QTest::addColumn<QString>("hostPath");
+        QTest::addColumn<rv::DriveCSearch>("drive");
+        QTest::addColumn<QString>("lines");
+        QTest::newRow("at none of the places")
+            << false << QStringLiteral("/mnt/c/Varnoquist/loz.lxz")
+            << rv::DriveCSearch{{{Source::Wsl, "/mnt/c"},
+                                 {Source::WinePrefix, "/p/drive_c"},
+                                 {Source::WineHome, "/h/.wine/drive_c"}},
+                                false}
+            << QStringLiteral(
+                   "Error 2: No such file or directory\nFile: C:\\Varnoquist\\loz.lxz\n"
+                   "Looked for at: /mnt/c/Varnoquist/loz.lxz (WSL's drive C:)\n"
+                   "then at: /p/drive_c/Varnoquist/loz.lxz (Wine's drive C: in $WINEPREFIX)\n"
+                   "then at: /h/.wine/drive_c/Varnoquist/loz.lxz (Wine's drive C: in ~/.wine)\n"
+                   "Drive C: is the first of these folders that holds the file; put the base "
+                   "there, or set RATINGVIEW_DRIVE_C to the folder that stands for drive C:.");
+        QTest::newRow("the second file, on Wine's drive C:")
+            << true << QStringLiteral("/h/.wine/drive_c/Varnoquist/tix.lxz")
+            << rv::DriveCSearch{{{Source::Wsl, "/mnt/c"}, {Source::WineHome, "/h/.wine/drive_c"}},
+                                true}
+            << QStringLiteral(
+                   "Error 2: No such file or directory\nFile: C:\\Varnoquist\\tix.lxz\n"
+                   "Looked for at: /h/.wine/drive_c/Varnoquist/tix.lxz\n"
+                   "Drive C: is /h/.wine/drive_c here (Wine's drive C: in ~/.wine), the first "
+                   "place where C:\\Varnoquist\\loz.lxz is; set RATINGVIEW_DRIVE_C to name "
+                   "another folder.");
+        QTest::newRow("in the folder named for drive C:")
+            << false << QStringLiteral("/srv/b/Varnoquist/loz.lxz")
+            << rv::DriveCSearch{{{Source::Setting, "/srv/b"}}, true}
+            << QStringLiteral("Error 2: No such file or directory\nFile: C:\\Varnoquist\\loz.lxz\n"
+                              "Looked for at: /srv/b/Varnoquist/loz.lxz\n"
+                              "Drive C: is the folder /srv/b, named by RATINGVIEW_DRIVE_C.");
+    }
+    void missingFileSaysWhereDriveCWasLookedFor()
+    {
+        QFETCH(bool, second);
+        QFETCH(QString, hostPath);
+        QFETCH(rv::DriveCSearch, drive);
+        QFETCH(QString, lines);
+        QVERIFY(std::setlocale(LC_ALL, "C.UTF-8"));
+        const rv::BaseError error(std::make_error_code(std::errc::no_such_file_or_directory),
+                                  second ? rv::secondBaseFile : rv::firstBaseFile,
+                                  hostPath.toStdString(), {}, {}, drive);
         QCOMPARE(rv::describeError(error), lines);
     }
 

@@ -3,6 +3,7 @@
 #include "ratingview/text/listtext.h"
 
 #include "ratingview/facts.h"
+#include "ratingview/platform/drive.h"
 #include "ratingview/platform/file.h"
 
 #include <cstdint>
@@ -15,7 +16,8 @@
 namespace rv {
 
 // The two files of the player base, in the order the list is read. They are
-// fixed Windows paths; hostPath() (platform) says where they live on this host.
+// fixed Windows paths; drive C: is looked for where driveCPlaces() (platform)
+// says, once for each open, by the first file.
 inline constexpr std::string_view firstBaseFile = facts::firstBaseFile;
 inline constexpr std::string_view secondBaseFile = facts::secondBaseFile;
 
@@ -40,7 +42,8 @@ class BaseError : public std::system_error
 {
 public:
     BaseError(std::error_code code, std::string_view windowsPath, std::string hostPath,
-              std::optional<DataPosition> position, std::optional<FileKind> kind = {});
+              std::optional<DataPosition> position, std::optional<FileKind> kind = {},
+              DriveCSearch driveC = {});
 
     // The file as the program names it ("C:\...") and where it was looked for.
     const std::string &windowsPath() const noexcept { return windowsPath_; }
@@ -50,12 +53,17 @@ public:
     // Set when something other than a regular file is where the file should
     // be (links followed): what it is.
     std::optional<FileKind> kind() const noexcept { return kind_; }
+    // Where drive C: was looked for: the one the base was read from, or,
+    // where the first file is at none of them, every place, in order (and
+    // then hostPath() is the path at the first). Empty on Windows.
+    const DriveCSearch &driveC() const noexcept { return driveC_; }
 
 private:
     std::string windowsPath_;
     std::string hostPath_;
     std::optional<DataPosition> position_;
     std::optional<FileKind> kind_;
+    DriveCSearch driveC_;
 };
 
 // Told how far an open has come: `done` bytes of the two base files read and
@@ -67,7 +75,9 @@ private:
 using ReadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
 // Returns the list text: the first base file decoded with `key` (0-9), then the
-// second, nothing added or stripped. Each file is opened, read to its end and
+// second, nothing added or stripped. Both are read from the one drive C:
+// where the first file is found (findDriveC()); where it is found nowhere,
+// Error 2 at the first file names every place looked at. Each file is opened, read to its end and
 // closed before the next. Throws BaseError (std::bad_alloc when memory runs
 // out); no partial text is ever returned. Allocates the text and one read
 // buffer. `progress`, when set, is told how far the read has come.
