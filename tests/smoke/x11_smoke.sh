@@ -38,29 +38,29 @@ start() {
 exitAndCheck() { exitAndWait "$window" "$work/$name.log"; }
 
 # Writes the title bar of window `id`, above the window's own width, as the
-# window manager draws it, to `file`.
+# window manager draws it, to `file`; fails while it has drawn none.
 grabTitleBar() {
     local info top
     info=$(xwininfo -id "$1")
-    top=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //' | cut -d, -f3 | tr -d ' ')
+    top=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | cut -d, -f3 | tr -d ' ')
+    [[ -n "$top" ]] && ((top > 1)) || return 1
     import -window root -crop "$(awk '/Width:/ { print $2 }' <<<"$info")x${top}+$(
         awk '/Absolute upper-left X/ { print $4 }' <<<"$info")+$(($(
-        awk '/Absolute upper-left Y/ { print $4 }' <<<"$info") - top))" +repage "$2"
+        awk '/Absolute upper-left Y/ { print $4 }' <<<"$info") - top))" +repage "$2" 2>/dev/null
 }
 
-# Says whether the active window `id` shows its whole title `title`: the
+# Says whether window `id`, activated, shows its whole title `title`: the
 # title as the window manager draws it on a wide window of its own is found,
 # pixel for pixel, in the title bar of `id`.
 showsWholeTitle() {
-    local id=$1 title=$2 pid reference height text found
-    grabTitleBar "$id" "$work/title.png"
+    local id=$1 title=$2 pid reference height text
     xmessage -title "$title" -geometry 500x60 " " >/dev/null 2>&1 &
     pid=$!
     started+=("$pid")
     reference=$(xdotool search --sync --onlyvisible --class Xmessage | head -n 1)
     xdotool windowactivate --sync "$reference"
     sleep 0.3
-    grabTitleBar "$reference" "$work/reference.png"
+    grabTitleBar "$reference" "$work/reference.png" || fail "$name: no title bar on the reference"
     kill "$pid"
     # The title's columns: where the middle of the reference's bar differs
     # from its plain column a fifth of the way in.
@@ -71,8 +71,14 @@ showsWholeTitle() {
     [[ "$text" =~ ^([0-9]+)x[0-9]+\+([0-9]+)\+ ]] || fail "$name: no title on the reference: $text"
     convert "$work/reference.png" -crop "$((BASH_REMATCH[1] + 2))x$height+$((BASH_REMATCH[2] + 99))+0" \
         +repage "$work/whole.png"
-    found=$(compare -metric AE -subimage-search "$work/title.png" "$work/whole.png" null: 2>&1 || true)
-    [[ "$found" == "0 @ "* ]]
+    xdotool windowactivate --sync "$id"
+    for _ in $(seq 40); do
+        sleep 0.25
+        grabTitleBar "$id" "$work/title.png" || continue
+        [[ "$(compare -metric AE -subimage-search "$work/title.png" "$work/whole.png" null: 2>&1)" == "0 @ "* ]] &&
+            return 0
+    done
+    return 1
 }
 
 window=""
@@ -127,8 +133,6 @@ click "$window" "$ts_x" "$ts_y"
 xdotool key ctrl+a type zzzz
 click "$window" "$p2_x" "$p2_y"
 box=$(waitForWindows "$viewer" 2) || fail "$name: no box after a search for nothing"
-xdotool windowactivate --sync "$box"
-sleep 0.3
 showsWholeTitle "$box" "Rating list" ||
     fail "$name: the title of \" Not found\" is cut ($(xwininfo -id "$box" | grep Width))"
 echo "x11_smoke: $name: \" Not found\" is $(xwininfo -id "$box" | awk '/Width:/ { print $2 }') px wide"
