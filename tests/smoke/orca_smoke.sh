@@ -7,7 +7,8 @@
 # and what it says is read from its debug log, the lines SPEECH OUTPUT:
 #   1. "Open base" has it say the list's first line, and each press of
 #      "Searsh" that finds the line that holds the occurrence, while the focus
-#      stays on the button and the box keeps the occurrence selected;
+#      stays on the button and the box keeps the occurrence selected; one
+#      that finds nothing has it read " Not found" and no line;
 #   2. every caret key in the search box, Ctrl+Left over "Novak Eva" among
 #      them, leaves the program answering, and Ctrl+Left has orca say the word
 #      it moved to;
@@ -155,6 +156,16 @@ expectSaid "$from" "$(grep "Novak" "$list" | sed -n 2p)"
 [[ "$(ask focused)" == "Searsh" ]] || fail "$name: the focus left Searsh for '$(ask focused)'"
 read -r first last <<<"$(ask selection)"
 ((last - first == 5)) || fail "$name: the box does not hold the occurrence selected: $first $last"
+# A search that finds nothing is heard as its message box, and nothing else.
+click "$window" "$ts_x" "$ts_y"
+xdotool key ctrl+a type --delay 60 "Zzyzx"
+for _ in $(seq 40); do [[ "$(ask answers)" == "Zzyzx 5" ]] && break; sleep 0.05; done
+from=$(mark)
+click "$window" "$p2_x" "$p2_y"
+expectSaid "$from" "' Not found.'"
+press Return
+waitForWindowCount "$viewer" 1 || fail "$name: Enter did not close the message box"
+! spoken "$from" | grep -q "notification" || fail "$name: orca heard a line: $(spoken "$from")"
 exitAndWait "$window" "$work/$name.log"
 
 name="caret keys"
