@@ -7,6 +7,8 @@
 #   atspi_search.py selection PID       START END of the viewing box's selection
 #   atspi_search.py answers PID         the search box's text and caret, if the
 #                                       program answers at all
+#   atspi_search.py press PID NAME      presses the push button NAME in any of
+#                                       the program's windows (a message box's)
 #   atspi_search.py sweep PID TEXT...   puts each TEXT into the search box through
 #                                       its editable text and reads it back by
 #                                       every kind of boundary at every offset,
@@ -125,6 +127,18 @@ def sweep(app, texts):
     return differences
 
 
+def press(app, name):
+    for window in app:
+        found = pyatspi.findDescendant(
+            window, lambda a: a.getRoleName() == "push button" and a.name == name)
+        if found:
+            action = found.queryAction()
+            names = [action.getName(i) for i in range(action.nActions)]
+            action.doAction(names.index("press") if "press" in names else 0)
+            return
+    sys.exit("atspi_search: no button %s" % name)
+
+
 def main():
     Atspi.set_timeout(LIMIT, 30000)
     command, pid = sys.argv[1], int(sys.argv[2])
@@ -142,6 +156,8 @@ def main():
         elif command == "answers":
             text = child(app, "Search text").queryText()
             print(shown(text.getText(0, -1)), text.caretOffset)
+        elif command == "press":
+            press(app, sys.argv[3])
         elif command == "sweep":
             if sweep(app, sys.argv[3:]):
                 sys.exit(1)

@@ -62,10 +62,17 @@ CONF
 
 # Orca writes its log a line at a time only to a terminal, so it runs on one
 # of script(1)'s, which copies each line into the log at once. The log is
-# kept where RATINGVIEW_ORCA_LOG says, if it says.
+# kept where RATINGVIEW_ORCA_LOG says, if it says. Orca will not start while
+# another process of the user's is named orca, such as another test's orca on
+# buses of its own; it asks pgrep, which for it finds none.
 speech="${RATINGVIEW_ORCA_LOG:-$work/orca.log}"
-script --quiet --flush --command "orca --debug-file=/dev/tty" "$speech" </dev/null >/dev/null 2>&1 &
-started+=($!)
+mkdir "$work/bin"
+printf '#!/bin/sh\nexit 1\n' >"$work/bin/pgrep"
+chmod +x "$work/bin/pgrep"
+script --quiet --flush --command "PATH='$work/bin':\$PATH exec orca --debug-file=/dev/tty" \
+    "$speech" </dev/null >/dev/null 2>&1 &
+terminal=$!
+started+=("$terminal")
 
 # The log's SPEECH OUTPUT lines from line `1` on, blanks squeezed.
 spoken() {
@@ -86,12 +93,27 @@ expectSaid() {
 # Where orca's log stands now.
 mark() { wc -l <"$speech"; }
 
+# Waits until orca has done with what came before: its log stays as it is
+# for a while. Orca takes the caret's place from the box when it gets to an
+# event, so an event it reaches after the next key would take that key's.
+settle() {
+    local size=-1 now
+    for _ in $(seq 100); do
+        now=$(stat -c %s "$speech")
+        ((now == size)) && return 0
+        size=$now
+        sleep 0.3
+    done
+}
+
 name="orca starts"
 for _ in $(seq "$patience"); do
     [[ -s "$speech" ]] && grep -aq "SPEECH OUTPUT: 'Screen reader on.'" "$speech" && break
     sleep 0.05
 done
 grep -aq "SPEECH OUTPUT: 'Screen reader on.'" "$speech" || fail "$name: orca did not start: $(tail -n 20 "$speech")"
+# Orca itself, to be ended with the rest rather than left to its hangup.
+started+=($(pgrep -P "$terminal" || true))
 # The speech server orca started, to be ended with the rest.
 server=""
 for _ in $(seq "$patience"); do
@@ -122,6 +144,7 @@ start() {
 press() {
     local keys modifier from
     IFS=+ read -r -a keys <<<"$1"
+    settle
     for modifier in "${keys[@]:0:${#keys[@]}-1}"; do xdotool keydown "$modifier"; done
     from=$(mark)
     xdotool key "${keys[-1]}"
@@ -163,8 +186,11 @@ for _ in $(seq 40); do [[ "$(ask answers)" == "Zzyzx 5" ]] && break; sleep 0.05;
 from=$(mark)
 click "$window" "$p2_x" "$p2_y"
 expectSaid "$from" "' Not found.'"
-press Return
-waitForWindowCount "$viewer" 1 || fail "$name: Enter did not close the message box"
+# Its OK pressed through the accessibility bus rather than by Enter: Qt's
+# bridge loses a key event whose window closed before the screen reader
+# answered for it, which the sanitizer build reports as a leak.
+ask press OK
+waitForWindowCount "$viewer" 1 || fail "$name: OK did not close the message box"
 ! spoken "$from" | grep -q "notification" || fail "$name: orca heard a line: $(spoken "$from")"
 exitAndWait "$window" "$work/$name.log"
 
