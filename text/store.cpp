@@ -2,6 +2,8 @@
 
 #include "ratingview/platform/cp1251.h"
 
+#include "added.h"
+
 #include <algorithm>
 #include <cassert>
 #include <limits>
@@ -16,12 +18,12 @@ namespace rv {
 namespace {
 
 using Position = TextStore::Position;
-using Offset = std::uint32_t; // offsets into a buffer; a buffer holds at most 4 Gi units
+using added::Offset; // offsets into a buffer; a buffer holds at most 4 Gi units
 
 constexpr Position maxBufferUnits = std::numeric_limits<Offset>::max();
 
-// One of the two buffers: its units, never changed where they stand (the
-// added buffer only grows), and the offsets of its line breaks, ascending.
+// The adopted list: its units, never changed where they stand, and the
+// offsets of its line breaks, ascending.
 struct Buffer
 {
     std::u16string units;
@@ -30,10 +32,9 @@ struct Buffer
     std::vector<Offset> breaks;
 };
 
-enum Source : std::uint8_t { original, added };
-
-// A run of one buffer, with the totals of the pieces up to it, so that a
-// position or a line is found by binary search over the pieces.
+// A run of the list or of a chunk of added text, with the totals of the
+// pieces up to it, so that a position or a line is found by binary search
+// over the pieces.
 struct Piece
 {
     Position start = 0;      // offset in its buffer
@@ -42,7 +43,8 @@ struct Piece
     Position breaks = 0;     // line breaks in it
     Position end = 0;        // units of the text through this piece
     Position breakEnd = 0;   // line breaks of the text through this piece
-    Source source = original;
+    // The chunk of added text it is a run of, kept alive by it; none: the list.
+    std::shared_ptr<const added::Chunk> chunk;
 };
 
 // Folds the line breaks of `list` in place and returns the offsets of the
@@ -105,29 +107,6 @@ std::vector<Offset> foldInPlace(std::u16string &list)
     return breaks;
 }
 
-// Appends `in` to `buffer` with its line breaks folded; returns the number
-// of units appended.
-Position appendFolded(Buffer &buffer, std::u16string_view in)
-{
-    const std::size_t before = buffer.units.size();
-    if (static_cast<Position>(before + in.size()) > maxBufferUnits)
-        throw std::system_error(std::make_error_code(std::errc::value_too_large),
-                                "TextStore: the added text is too long");
-    buffer.units.reserve(before + in.size());
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        char16_t c = in[i];
-        if (c == u'\r') {
-            c = u'\n';
-            if (i + 1 < in.size() && in[i + 1] == u'\n')
-                ++i;
-        }
-        if (c == u'\n')
-            buffer.breaks.push_back(static_cast<Offset>(buffer.units.size()));
-        buffer.units.push_back(c);
-    }
-    return static_cast<Position>(buffer.units.size() - before);
-}
-
 // Makes room in `v` for `more` elements, growing it by at least half so
 // that a run of small edits does not copy it each time. May throw
 // std::bad_alloc.
@@ -158,12 +137,13 @@ struct TextStore::Impl
             adopted.push_back(whole);
         // Nothing below throws: the store is either the old one or the new one.
         pieces = std::move(adopted);
-        buffers[original] = std::move(list);
-        buffers[added] = Buffer();
+        original = std::move(list);
         // The toolkit's document stores a list's line breaks after its text, so
         // what is typed later never continues the list's last line there.
         addedBase = whole.length + whole.breaks;
         steps.clear();
+        group = {};
+        addedText.clear();
         done = 0;
         depth = 0;
         stepOpen = false;
@@ -202,24 +182,43 @@ struct TextStore::Impl
         Last last;
     };
 
-    Buffer buffers[2];
+    // What an open group's first edit found, for taking the group back.
+    struct GroupStart
+    {
+        added::Text::Mark added;
+        bool mergeBroken = false;
+        std::uint64_t revision = 0;
+        Position room = 0; // pieces that taking the group's edits back may add
+    };
+
+    explicit Impl(Position addedLimit) : addedText(addedLimit) {}
+
+    // Before the pieces and steps, which hold its chunks, so that it outlives them.
+    added::Text addedText;
+    Buffer original;
     std::vector<Piece> pieces;
+    // The history: steps [0, done) undo; the rest redo, dropped once an edit
+    // outside a group, or a group that edited, is done.
     std::vector<Step> steps;
     std::size_t done = 0;  // steps that undo can take back
     int depth = 0;         // open beginStep()s
     bool stepOpen = false; // the open group has its step on top
     Position groupCaret = -1;
+    GroupStart group;
     bool mergeBroken = false;
-    Position addedBase = 0; // address of the added buffer's first unit
+    Position addedBase = 0; // address of the first added unit
     std::uint64_t revision = 0;
 
     Position size() const { return pieces.empty() ? 0 : pieces.back().end; }
     Position totalBreaks() const { return pieces.empty() ? 0 : pieces.back().breakEnd; }
-    const Buffer &buffer(const Piece &p) const { return buffers[p.source]; }
+    const std::vector<Offset> &breaksOf(const Piece &p) const
+    {
+        return p.chunk ? p.chunk->breaks() : original.breaks;
+    }
 
     Position address(const Piece &p, Position offsetInPiece) const
     {
-        return (p.source == original ? 0 : addedBase) + p.start + offsetInPiece;
+        return (p.chunk ? addedBase + p.chunk->address() : 0) + p.start + offsetInPiece;
     }
 
     // Index of the piece that holds `position`; pieces.size() at the end.
@@ -234,7 +233,7 @@ struct TextStore::Impl
     // Breaks of piece `p` before its unit `offset`.
     Position breaksBefore(const Piece &p, Position offset) const
     {
-        const auto &b = buffer(p).breaks;
+        const auto &b = breaksOf(p);
         const auto first = b.begin() + p.firstBreak;
         return std::lower_bound(first, first + p.breaks, static_cast<Offset>(p.start + offset),
                                 [](Offset a, Offset v) { return a < v; }) -
@@ -275,7 +274,7 @@ struct TextStore::Impl
 
     static bool joinable(const Piece &a, const Piece &b)
     {
-        return a.source == b.source && a.start + a.length == b.start;
+        return a.chunk == b.chunk && a.start + a.length == b.start;
     }
 
     // Joins the pieces at `index` - 1 and `index` when they continue each
@@ -361,10 +360,25 @@ struct TextStore::Impl
         }
     }
 
-    void clearRedo() { steps.resize(done); }
+    // Drops what redo had; what only it referred to is given back.
+    void clearRedo() noexcept
+    {
+        steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(done), steps.end());
+    }
+
+    // Ends an open group; the redo it kept while it edited goes now.
+    void closeGroup() noexcept
+    {
+        if (depth > 0 && stepOpen)
+            clearRedo();
+        group = {};
+        depth = 0;
+        stepOpen = false;
+    }
 };
 
-TextStore::TextStore() : d_(std::make_unique<Impl>()) {}
+TextStore::TextStore() : TextStore(maxBufferUnits) {}
+TextStore::TextStore(Position addedLimit) : d_(std::make_unique<Impl>(addedLimit)) {}
 TextStore::TextStore(TextStore &&) noexcept = default;
 TextStore &TextStore::operator=(TextStore &&) noexcept = default;
 TextStore::~TextStore() = default;
@@ -409,8 +423,10 @@ char16_t TextStore::at(Position position) const noexcept
     assert(position >= 0 && position < size());
     const Impl &d = *d_;
     const Piece &p = d.pieces[d.pieceAt(position)];
-    const Buffer &b = d.buffer(p);
+    const Buffer &b = d.original;
     const auto i = static_cast<std::size_t>(p.start + position - (p.end - p.length));
+    if (p.chunk)
+        return p.chunk->units()[i];
     return b.narrow ? fromCp1251(b.codes.data()[i]) : b.units[i];
 }
 
@@ -435,11 +451,13 @@ void TextStore::forEachStoredRun(Position from, Position to,
         const Position pieceStart = p.end - p.length;
         const Position begin = from - pieceStart;
         const Position end = std::min(to, p.end) - pieceStart;
-        const Buffer &b = d.buffer(p);
+        const Buffer &b = d.original;
         const auto at = static_cast<std::size_t>(p.start + begin);
         StoredRun run;
         run.size = static_cast<std::size_t>(end - begin);
-        if (b.narrow)
+        if (p.chunk)
+            run.units = p.chunk->units() + at;
+        else if (b.narrow)
             run.codes = b.codes.data() + at;
         else
             run.units = b.units.data() + at;
@@ -497,7 +515,7 @@ TextStore::Position TextStore::lineStart(Position line) const noexcept
                                      [](const Piece &p, Position v) { return p.breakEnd < v; });
     const Position k = line - (it->breakEnd - it->breaks) - 1;
     const Position offset =
-        d.buffer(*it).breaks[static_cast<std::size_t>(it->firstBreak + k)] - it->start;
+        d.breaksOf(*it)[static_cast<std::size_t>(it->firstBreak + k)] - it->start;
     return it->end - it->length + offset + 1;
 }
 
@@ -530,26 +548,20 @@ TextStore::Change TextStore::replace(Position from, Position to, std::u16string_
             command = {Impl::Kind::removed, from, to - from, d.address(p, offset)};
     }
 
-    Buffer &add = d.buffers[added];
-    const Position addStart = static_cast<Position>(add.units.size());
-    const std::size_t addBreaks = add.breaks.size();
+    // The added units first: a failure here has changed nothing.
+    const added::Text::Mark mark = d.addedText.mark();
+    const added::Run run = d.addedText.append(with);
     Piece piece;
-    try {
-        piece.source = added;
-        piece.start = addStart;
-        piece.firstBreak = static_cast<Position>(addBreaks);
-        piece.length = appendFolded(add, with);
-        piece.breaks = static_cast<Position>(add.breaks.size() - addBreaks);
-    } catch (...) {
-        add.units.resize(static_cast<std::size_t>(addStart));
-        add.breaks.resize(addBreaks);
-        throw;
-    }
+    piece.start = run.start;
+    piece.length = run.length;
+    piece.firstBreak = run.firstBreak;
+    piece.breaks = run.breaks;
+    piece.chunk = run.chunk;
     const Position inserted = piece.length;
-    const Position tail =
-        piece.breaks == 0 ? inserted : addStart + inserted - 1 - add.breaks.back();
+    const Position tail = run.tail;
+    const Position runAddress = inserted > 0 ? d.address(piece, 0) : 0;
     if (from == to && merge)
-        command = {Impl::Kind::inserted, from, inserted, d.addedBase + addStart};
+        command = {Impl::Kind::inserted, from, inserted, runAddress};
     const bool single = merge && (from == to || inserted == 0) && !notOneCommand;
 
     Impl::Edit edit;
@@ -558,12 +570,10 @@ TextStore::Change TextStore::replace(Position from, Position to, std::u16string_
     edit.insertedLength = inserted;
     edit.insertedBreaks = piece.breaks;
     edit.insertedTail = tail;
-    if (inserted > 0)
-        edit.inserted.push_back(piece);
 
     // Where the edit goes: into an open group's step, joined to the last
-    // step as the next keystroke of a run, or into a step of its own.
-    d.clearRedo();
+    // step as the next keystroke of a run, or into a step of its own, put
+    // before what redo has, which goes only once the edit is made.
     Impl::Step *top = d.done > 0 ? &d.steps[d.done - 1] : nullptr;
     const bool inGroup = d.depth > 0 && d.stepOpen;
     bool joined = false;
@@ -579,12 +589,56 @@ TextStore::Change TextStore::replace(Position from, Position to, std::u16string_
                       command.address + command.length == last.address);
         }
     }
+    const bool fresh = !inGroup && !joined;
 
-    // Room in the history first, so that the splice is the last thing that
-    // can fail and nothing is recorded when it does.
-    if (!inGroup && !joined) {
-        d.steps.emplace_back();
-        top = &d.steps.back();
+    // Every allocation before the splice, so that nothing is recorded when
+    // one fails and nothing can fail once the text has changed: the history's
+    // room, the room for the pieces removed and for joining them to the
+    // step's last edit, and in a group the room for taking it all back.
+    const auto removedAtMost =
+        static_cast<std::size_t>(from < to ? d.pieceAt(to - 1) - d.pieceAt(from) + 1 : 0);
+    enum class Into { own, inserts, removesAfter, removesBefore } into = Into::own;
+    std::vector<Piece> removedBefore; // the removed pieces and the step's, after a backspace
+    const Impl::GroupStart group{mark, d.mergeBroken, d.revision,
+                                 (inGroup ? d.group.room : 0) +
+                                     static_cast<Position>(removedAtMost + 2)};
+    try {
+        if (fresh)
+            top = &*d.steps.emplace(d.steps.begin() + static_cast<std::ptrdiff_t>(d.done));
+        if (inserted > 0)
+            edit.inserted.push_back(piece);
+        edit.removed.reserve(removedAtMost);
+        makeRoom(top->edits, 1);
+        if (!top->edits.empty()) {
+            Impl::Edit &prev = top->edits.back();
+            if (edit.removedLength == 0 && prev.at + prev.insertedLength == edit.at) {
+                into = Into::inserts;
+                makeRoom(prev.inserted, 1);
+            } else if (edit.insertedLength == 0 && prev.insertedLength == 0 && prev.at == edit.at) {
+                into = Into::removesAfter;
+                makeRoom(prev.removed, removedAtMost);
+            } else if (edit.insertedLength == 0 && prev.insertedLength == 0 &&
+                       edit.at + edit.removedLength == prev.at) {
+                into = Into::removesBefore;
+                removedBefore.reserve(removedAtMost + prev.removed.size());
+            }
+        }
+        if (d.depth > 0)
+            makeRoom(d.pieces, static_cast<std::size_t>(group.room) + 3);
+        d.splice(from, to - from, edit.inserted, &edit.removed);
+    } catch (...) {
+        if (fresh)
+            d.steps.erase(d.steps.begin() + static_cast<std::ptrdiff_t>(d.done));
+        d.addedText.rewind(mark);
+        throw;
+    }
+    // Nothing below allocates.
+    if (d.depth > 0)
+        d.group = inGroup ? Impl::GroupStart{d.group.added, d.group.mergeBroken, d.group.revision,
+                                             group.room}
+                          : group;
+    if (fresh) {
+        ++d.done;
         top->single = single && d.depth == 0;
         top->firstAt = from;
         if (d.depth > 0) {
@@ -592,18 +646,8 @@ TextStore::Change TextStore::replace(Position from, Position to, std::u16string_
             d.stepOpen = true;
         }
     }
-    try {
-        makeRoom(top->edits, 1);
-        d.splice(from, to - from, edit.inserted, &edit.removed);
-    } catch (...) {
-        if (!inGroup && !joined) {
-            d.steps.pop_back();
-            d.stepOpen = false;
-        }
-        throw;
-    }
-    if (!inGroup && !joined)
-        ++d.done;
+    if (d.depth == 0)
+        d.clearRedo();
 
     // The last command of the step, for the next keystroke.
     Impl::Last &last = top->last;
@@ -620,32 +664,40 @@ TextStore::Change TextStore::replace(Position from, Position to, std::u16string_
             last = {};
         else
             last = {Impl::Kind::inserted, from + inserted - tail, tail,
-                    d.addedBase + addStart + inserted - tail};
+                    runAddress + inserted - tail};
     } else {
         last = top->single ? command : Impl::Last{};
     }
 
     // Keep a run of keystrokes one edit, so that its undo costs one splice.
-    Impl::Edit *prev = top->edits.empty() ? nullptr : &top->edits.back();
-    if (prev && edit.removedLength == 0 && prev->at + prev->insertedLength == edit.at) {
-        Impl::appendPieces(prev->inserted, edit.inserted);
-        prev->insertedLength += edit.insertedLength;
-        prev->insertedTail =
-            edit.insertedBreaks > 0 ? edit.insertedTail : prev->insertedTail + edit.insertedLength;
-        prev->insertedBreaks += edit.insertedBreaks;
-    } else if (prev && edit.insertedLength == 0 && prev->insertedLength == 0 &&
-               prev->at == edit.at) {
-        Impl::appendPieces(prev->removed, edit.removed);
-        prev->removedLength += edit.removedLength;
-    } else if (prev && edit.insertedLength == 0 && prev->insertedLength == 0 &&
-               edit.at + edit.removedLength == prev->at) {
-        std::vector<Piece> removed = std::move(edit.removed);
-        Impl::appendPieces(removed, prev->removed);
-        prev->removed = std::move(removed);
-        prev->removedLength += edit.removedLength;
-        prev->at = edit.at;
-    } else {
+    switch (into) {
+    case Into::inserts: {
+        Impl::Edit &prev = top->edits.back();
+        Impl::appendPieces(prev.inserted, edit.inserted);
+        prev.insertedLength += edit.insertedLength;
+        prev.insertedTail =
+            edit.insertedBreaks > 0 ? edit.insertedTail : prev.insertedTail + edit.insertedLength;
+        prev.insertedBreaks += edit.insertedBreaks;
+        break;
+    }
+    case Into::removesAfter: {
+        Impl::Edit &prev = top->edits.back();
+        Impl::appendPieces(prev.removed, edit.removed);
+        prev.removedLength += edit.removedLength;
+        break;
+    }
+    case Into::removesBefore: {
+        Impl::Edit &prev = top->edits.back();
+        Impl::appendPieces(removedBefore, edit.removed);
+        Impl::appendPieces(removedBefore, prev.removed);
+        prev.removed = std::move(removedBefore);
+        prev.removedLength += edit.removedLength;
+        prev.at = edit.at;
+        break;
+    }
+    case Into::own:
         top->edits.push_back(std::move(edit));
+        break;
     }
 
     d.mergeBroken = false;
@@ -665,8 +717,10 @@ void TextStore::beginStep(Position caret) noexcept
 void TextStore::endStep() noexcept
 {
     Impl &d = *d_;
-    if (d.depth > 0 && --d.depth == 0)
-        d.stepOpen = false;
+    if (d.depth == 1)
+        d.closeGroup();
+    else if (d.depth > 0)
+        --d.depth;
 }
 
 void TextStore::breakMerge() noexcept
@@ -681,7 +735,8 @@ bool TextStore::canUndo() const noexcept
 
 bool TextStore::canRedo() const noexcept
 {
-    return d_->done < d_->steps.size();
+    const Impl &d = *d_;
+    return d.done < d.steps.size() && !(d.depth > 0 && d.stepOpen);
 }
 
 namespace {
@@ -708,10 +763,9 @@ void cover(std::optional<TextStore::Change> &span, Position at, Position removed
 std::optional<TextStore::Restored> TextStore::undo()
 {
     Impl &d = *d_;
+    d.closeGroup();
     if (d.done == 0)
         return std::nullopt;
-    d.depth = 0;
-    d.stepOpen = false;
     Impl::Step &step = d.steps[d.done - 1];
     // Take the edits back last first. The caret follows the toolkit's rule:
     // an undone insert leaves it at its start, restored text at its end, and
@@ -748,10 +802,9 @@ std::optional<TextStore::Restored> TextStore::undo()
 std::optional<TextStore::Restored> TextStore::redo()
 {
     Impl &d = *d_;
+    d.closeGroup();
     if (d.done == d.steps.size())
         return std::nullopt;
-    d.depth = 0;
-    d.stepOpen = false;
     Impl::Step &step = d.steps[d.done];
     d.reserveFor(step);
     std::optional<Change> span;
@@ -786,18 +839,45 @@ std::optional<TextStore::Restored> TextStore::redo()
     return Restored{*span, caret, caret};
 }
 
+std::optional<TextStore::Change> TextStore::cancelStep() noexcept
+{
+    Impl &d = *d_;
+    std::optional<Change> span;
+    if (d.depth > 0 && d.stepOpen) {
+        // The room for these splices was made as the group edited.
+        const Impl::Step &step = d.steps[d.done - 1];
+        for (auto e = step.edits.rbegin(); e != step.edits.rend(); ++e) {
+            d.splice(e->at, e->insertedLength, e->removed, nullptr);
+            cover(span, e->at, e->insertedLength, e->removedLength);
+        }
+        d.steps.erase(d.steps.begin() + static_cast<std::ptrdiff_t>(d.done - 1));
+        --d.done;
+        d.addedText.rewind(d.group.added);
+        d.mergeBroken = d.group.mergeBroken;
+        d.revision = d.group.revision;
+    }
+    d.group = {};
+    d.depth = 0;
+    d.stepOpen = false;
+    return span;
+}
+
 std::uint64_t TextStore::revision() const noexcept
 {
     return d_->revision;
 }
 
+TextStore::Position TextStore::addedUnits() const noexcept
+{
+    return d_->addedText.held();
+}
+
 std::size_t TextStore::indexBytes() const noexcept
 {
     const Impl &d = *d_;
-    std::size_t bytes =
-        (d.buffers[original].breaks.capacity() + d.buffers[added].breaks.capacity()) *
-            sizeof(Offset) +
-        d.pieces.capacity() * sizeof(Piece) + d.steps.capacity() * sizeof(Impl::Step);
+    std::size_t bytes = d.original.breaks.capacity() * sizeof(Offset) +
+                        d.pieces.capacity() * sizeof(Piece) +
+                        d.steps.capacity() * sizeof(Impl::Step);
     for (const Impl::Step &s : d.steps) {
         bytes += s.edits.capacity() * sizeof(Impl::Edit);
         for (const Impl::Edit &e : s.edits)

@@ -20,16 +20,18 @@ namespace rv {
 // text never holds a CR.
 //
 // The adopted list stays in its own buffer, never written after adopt();
-// what is typed or pasted is appended to a second buffer that only grows.
-// The text is a sequence of pieces of those two buffers, so an edit costs
+// what is typed or pasted goes into chunks of added text, each given back
+// once no piece of the text, of undo or of redo refers to it any more. The
+// text is a sequence of pieces of the list and the chunks, so an edit costs
 // the pieces it touches, not the units the list holds, and undo keeps pieces,
-// not copies of the text. Both buffers keep the positions of their line
-// breaks, so no line query scans the text.
+// not copies of the text. The list and the chunks keep the positions of
+// their line breaks, so no line query scans the text.
 //
 // Not thread-safe; one owner. Functions that take a position or line have
 // the precondition stated; breaking it is undefined (asserted in debug
 // builds). Functions marked "allocates" may throw std::bad_alloc and leave
-// the store as it was.
+// the store as it was: its text, its history (redo included) and how the
+// next keystroke merges.
 class TextStore
 {
 public:
@@ -61,6 +63,10 @@ public:
     };
 
     TextStore();
+    // A store whose added text (what undo and redo can still reach) may hold
+    // at most `addedLimit` units; the default, 2^32 - 1, is the list's limit.
+    // For tests of the limit.
+    explicit TextStore(Position addedLimit);
     TextStore(TextStore &&) noexcept;
     TextStore &operator=(TextStore &&) noexcept;
     TextStore(const TextStore &) = delete;
@@ -136,7 +142,8 @@ public:
     // for undo; clears what redo had. Precondition 0 <= from <= to <= size().
     // Returns the change (with the folded length inserted); an edit that
     // changes nothing records nothing. Allocates; throws std::system_error
-    // (value_too_large) once what was added reaches 2^32 units.
+    // (value_too_large), the store as it was, when the added text that the
+    // text, undo and redo refer to would pass its limit (2^32 - 1 units).
     //
     // `merge` says the edit is the user's own keystroke (typing at the
     // caret, also over a selection, Shift+Enter, Delete or Backspace of one
@@ -159,9 +166,15 @@ public:
     // Edits between beginStep() and the matching endStep() undo and redo as
     // one step (a drop that moves text). Steps nest; the outermost pair
     // counts. `caret`, when not negative, is where the undo of the step puts
-    // the caret (the drop point). Never throws.
+    // the caret (the drop point). What redo had goes at endStep() when the
+    // step edited. Never throw.
     void beginStep(Position caret = -1) noexcept;
     void endStep() noexcept;
+    // Ends the open step instead, taking back its edits: the text, the
+    // history (redo too) and the merging are as at beginStep(), for an
+    // action that failed half-way. Returns the span it changed, nullopt when
+    // the step had not edited. Never throws (the room was made as it edited).
+    std::optional<Change> cancelStep() noexcept;
 
     // The next mergeable edit starts a new step. The toolkit's box has no
     // such break (merging goes by position alone); for callers that want one.
@@ -182,8 +195,12 @@ public:
     // throws.
     std::uint64_t revision() const noexcept;
 
-    // Bytes held beyond the two buffers' units: the break indexes, the
-    // pieces and the undo history. For measuring. Never throws.
+    // Units of added text held: what the text, undo and redo refer to, in
+    // chunks (so a little more). For measuring. Never throws.
+    Position addedUnits() const noexcept;
+
+    // Bytes held beyond the units: the list's break index, the pieces and
+    // the undo history. For measuring. Never throws.
     std::size_t indexBytes() const noexcept;
 
 private:
