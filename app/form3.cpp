@@ -278,6 +278,8 @@ std::function<void()> Form3::reported(void (Form3::*handler)())
 
 void Form3::connectHandlers()
 {
+    // The box's edits report their errors as the handlers do.
+    all->setReporter([this](const std::function<void()> &edit) { runReported(this, edit); });
     // Direct connections: a Change runs inside the assignment that raised it.
     connect(all, &ViewBox::textChanged, this, reported(&Form3::all_Change), Qt::DirectConnection);
     connect(ts, &QLineEdit::textChanged, this, reported(&Form3::ts_Change), Qt::DirectConnection);

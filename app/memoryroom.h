@@ -9,9 +9,10 @@ namespace rv {
 // allocation fails (they are built without exceptions: a failed allocation
 // in them crashes the program, or leaves it half-done), while the program's
 // own allocations do (std::bad_alloc, shown as error 12). So work that may
-// fill memory, an open, runs while this room is held, and the toolkit's work
-// amid it runs only after the room was handed back: the program's own
-// allocations meet the limit first, and the toolkit finds the room free.
+// fill memory, an open or an edit of the box's store, runs while this room
+// is held, and the toolkit's work amid it or after it runs only after the
+// room was handed back: the program's own allocations meet the limit first,
+// and the toolkit finds the room free.
 // The room is address space only: its pages are never touched but one.
 class MemoryRoom
 {

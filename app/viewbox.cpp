@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 namespace rv {
 
@@ -96,9 +97,15 @@ bool isWordSeparator(char16_t unit)
 // as a line break; the store folds CR LF and lone CR itself.
 QString withLineBreaks(QString text)
 {
+    const auto isBreak = [](QChar unit) {
+        return unit == QChar::ParagraphSeparator || unit.unicode() == 0xfdd0 ||
+               unit.unicode() == 0xfdd1;
+    };
+    // Read first: writing makes a copy of a pasted text, which may be long.
+    if (std::none_of(text.cbegin(), text.cend(), isBreak))
+        return text;
     for (QChar &unit : text)
-        if (unit == QChar::ParagraphSeparator || unit.unicode() == 0xfdd0 ||
-            unit.unicode() == 0xfdd1)
+        if (isBreak(unit))
             unit = QLatin1Char('\n');
     return text;
 }
@@ -885,13 +892,58 @@ void ViewBox::restartBlinking()
 
 // Editing.
 
+void ViewBox::edit(const std::function<void()> &action)
+{
+    // What an action moves before it edits, put back when the text is.
+    const auto moved = [this] {
+        return std::tie(caret_, anchor_, top_, wordStart_, wordEnd_, blockStart_, blockEnd_,
+                        desiredX_);
+    };
+    const std::uint64_t revision = store_.revision();
+    const std::tuple<Position, Position, Position, Position, Position, Position, Position, qreal>
+        kept = moved();
+    const auto attempt = [&] {
+        try {
+            action();
+        } catch (...) {
+            // Edits of the action made so far are taken back; the text is
+            // then as it was, so no textChanged() is due.
+            if (batchOpen_) {
+                batchOpen_ = false;
+                if (const auto span = store_.cancelStep()) {
+                    const ViewBoxBatch quiet(batch_);
+                    changed(*span);
+                }
+            }
+            changePending_ = false;
+            batchCaret_ = -1;
+            if (store_.revision() == revision)
+                moved() = kept;
+            viewport()->update();
+            throw;
+        }
+    };
+    if (reporter_)
+        reporter_(attempt);
+    else
+        attempt();
+}
+
 void ViewBox::change(Position from, Position to, std::u16string_view with, bool merge)
 {
     if (batch_ > 0 && !batchOpen_) {
         store_.beginStep(batchCaret_);
         batchOpen_ = true;
     }
-    changed(store_.replace(from, to, with, merge && batch_ == 0));
+    // The store fails cleanly when memory runs out, and leaves the box as it
+    // was; the toolkit's work on the change could not, so room for it is
+    // held while the store edits.
+    TextStore::Change made;
+    {
+        const MemoryRoom room;
+        made = store_.replace(from, to, with, merge && batch_ == 0);
+    }
+    changed(made);
 }
 
 void ViewBox::changed(const TextStore::Change &change, bool assigned)
@@ -996,9 +1048,9 @@ void ViewBox::insertFromMimeData(const QMimeData *source)
 
 QMimeData *ViewBox::selectionMimeData() const
 {
-    auto *mime = new QMimeData;
+    auto mime = std::make_unique<QMimeData>();
     mime->setText(forClipboard(text(selectionStart(), selectionStart() + selectionLength())));
-    return mime;
+    return mime.release();
 }
 
 void ViewBox::setClipboardSelection()
@@ -1016,34 +1068,50 @@ void ViewBox::setClipboardSelection()
 
 void ViewBox::replaceText(Position from, Position to, const QString &with)
 {
-    commitPreedit();
-    from = std::clamp<Position>(from, 0, store_.size());
-    to = std::clamp<Position>(to, from, store_.size());
-    if (from == to && with.isEmpty())
-        return; // an edit of nothing leaves the caret where it is
-    anchor_ = from;
-    caret_ = to;
-    {
-        const ViewBoxBatch batch(batch_);
-        removeSelection();
-        if (!with.isEmpty())
-            insertText(with, false);
-    }
-    endBatch();
-    ensureCaretVisible();
-    settle();
+    edit([&] {
+        commitPreedit();
+        from = std::clamp<Position>(from, 0, store_.size());
+        to = std::clamp<Position>(to, from, store_.size());
+        if (from == to && with.isEmpty())
+            return; // an edit of nothing leaves the caret where it is
+        anchor_ = from;
+        caret_ = to;
+        {
+            const ViewBoxBatch batch(batch_);
+            removeSelection();
+            if (!with.isEmpty())
+                insertText(with, false);
+        }
+        endBatch();
+        ensureCaretVisible();
+        settle();
+    });
 }
 
 void ViewBox::undo()
 {
-    commitPreedit();
-    restore(store_.undo());
+    edit([this] {
+        commitPreedit();
+        std::optional<TextStore::Restored> undone;
+        {
+            const MemoryRoom room; // see change()
+            undone = store_.undo();
+        }
+        restore(undone);
+    });
 }
 
 void ViewBox::redo()
 {
-    commitPreedit();
-    restore(store_.redo());
+    edit([this] {
+        commitPreedit();
+        std::optional<TextStore::Restored> redone;
+        {
+            const MemoryRoom room; // see change()
+            redone = store_.redo();
+        }
+        restore(redone);
+    });
 }
 
 void ViewBox::restore(const std::optional<TextStore::Restored> &restored)
@@ -1060,25 +1128,31 @@ void ViewBox::restore(const std::optional<TextStore::Restored> &restored)
 
 void ViewBox::copy()
 {
-    if (hasSelection())
-        QGuiApplication::clipboard()->setMimeData(selectionMimeData());
+    edit([this] {
+        if (hasSelection())
+            QGuiApplication::clipboard()->setMimeData(selectionMimeData());
+    });
 }
 
 void ViewBox::cut()
 {
-    if (!hasSelection())
-        return;
-    copy();
-    removeSelection();
-    ensureCaretVisible();
-    settle();
+    edit([this] {
+        if (!hasSelection())
+            return;
+        copy();
+        removeSelection();
+        ensureCaretVisible();
+        settle();
+    });
 }
 
 void ViewBox::paste()
 {
-    insertFromMimeData(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard));
-    ensureCaretVisible();
-    settle();
+    edit([this] {
+        insertFromMimeData(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard));
+        ensureCaretVisible();
+        settle();
+    });
 }
 
 void ViewBox::selectAll()
@@ -1092,8 +1166,10 @@ void ViewBox::selectAll()
 
 void ViewBox::deleteSelection()
 {
-    removeSelection();
-    settle();
+    edit([this] {
+        removeSelection();
+        settle();
+    });
 }
 
 QMenu *ViewBox::createStandardContextMenu()
@@ -1228,6 +1304,11 @@ void ViewBox::changeEvent(QEvent *event)
 }
 
 void ViewBox::keyPressEvent(QKeyEvent *event)
+{
+    edit([this, event] { keyPress(event); });
+}
+
+void ViewBox::keyPress(QKeyEvent *event)
 {
     // Page Up and Page Down, as a plain text box scrolls by the page.
     if (event == QKeySequence::SelectPreviousPage || event == QKeySequence::SelectNextPage ||
@@ -1429,6 +1510,11 @@ void ViewBox::pageUpDown(bool down, bool keepAnchor)
 }
 
 void ViewBox::inputMethodEvent(QInputMethodEvent *event)
+{
+    edit([this, event] { inputMethod(event); });
+}
+
+void ViewBox::inputMethod(QInputMethodEvent *event)
 {
     const std::uint64_t revisionBefore = store_.revision();
     const bool gettingInput = !event->commitString().isEmpty() ||
@@ -1681,10 +1767,12 @@ void ViewBox::mouseReleaseEvent(QMouseEvent *event)
     } else if (event->button() == Qt::MiddleButton &&
                QGuiApplication::clipboard()->supportsSelection()) {
         // The X11 primary selection, pasted where the middle button is let go.
-        setCaret(hitTest(point));
-        insertFromMimeData(QGuiApplication::clipboard()->mimeData(QClipboard::Selection));
-        ensureCaretVisible();
-        settle();
+        edit([this, point] {
+            setCaret(hitTest(point));
+            insertFromMimeData(QGuiApplication::clipboard()->mimeData(QClipboard::Selection));
+            ensureCaretVisible();
+            settle();
+        });
     }
 }
 
@@ -1773,8 +1861,10 @@ void ViewBox::startDrag()
     // A move to another program takes the text away from here; a move
     // within the box was done by the drop.
     if (action == Qt::MoveAction && drag->target() != this && drag->target() != viewport()) {
-        removeSelection();
-        settle();
+        edit([this] {
+            removeSelection();
+            settle();
+        });
     }
 }
 
@@ -1845,6 +1935,11 @@ void ViewBox::dragLeaveEvent(QDragLeaveEvent *)
 }
 
 void ViewBox::dropEvent(QDropEvent *event)
+{
+    edit([this, event] { drop(event); });
+}
+
+void ViewBox::drop(QDropEvent *event)
 {
     dropCaret_ = -1;
     if (!event->mimeData()->hasText()) {

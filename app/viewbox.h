@@ -50,6 +50,14 @@ public:
     explicit ViewBox(QWidget *parent = nullptr);
     ~ViewBox() override;
 
+    // The window's error report: runs a handler and shows the error it
+    // raises. Every user action that edits runs through it, so that an edit
+    // that cannot get its memory, or would pass the added text's limit, is
+    // reported and leaves the text, the caret, the selection and the undo
+    // history as they were. Until one is set, such an error ends the program.
+    using Reporter = std::function<void(const std::function<void()> &)>;
+    void setReporter(Reporter reporter) { reporter_ = std::move(reporter); }
+
     // Replaces the whole text by `list`, taking its buffer over without a
     // copy, clears the undo history, puts the caret at the start and shows
     // the first line. textChanged() is emitted once, before this returns.
@@ -238,7 +246,12 @@ private:
     qreal caretX() const;
     Position hitTest(QPointF point) const;
 
-    // Editing. Every change of the text goes through change().
+    // Editing. Every user action that edits runs through edit(), every
+    // change of the text through change().
+    void edit(const std::function<void()> &action);
+    void keyPress(QKeyEvent *event);
+    void inputMethod(QInputMethodEvent *event);
+    void drop(QDropEvent *event);
     void change(Position from, Position to, std::u16string_view with, bool merge);
     void changed(const TextStore::Change &change, bool assigned = false);
     // Shows what an undo or redo step gave back, if anything: its text,
@@ -264,6 +277,7 @@ private:
     void restartBlinking();
 
     TextStore store_;
+    Reporter reporter_;
     Position caret_ = 0;
     Position anchor_ = 0;
     qreal desiredX_ = -1; // the x that Up and Down keep; -1: take the caret's

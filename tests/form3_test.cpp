@@ -3,6 +3,7 @@
 #include "basewriter.h"
 #include "ratingview/base/reader.h"
 #include "ratingview/config.h"
+#include "support/boxwatcher.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,43 +28,11 @@
 
 namespace {
 
+using rv::fixture::BoxWatcher;
+using rv::fixture::SeenBox;
 using rv::fixture::writeBase;
 
 constexpr int key = rv::builtInKey; // the key the window reads with
-
-// What a modal message box showed before the watcher closed it.
-struct SeenBox
-{
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int buttons = 0;
-};
-
-// Closes every modal message box that opens while it lives, pressing its OK
-// button, and keeps what each one showed. Polls from the box's own event loop,
-// so a test never blocks on a box.
-class BoxWatcher
-{
-public:
-    BoxWatcher()
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            seen.append({box->windowTitle(), box->text(), box->icon(),
-                         static_cast<int>(box->buttons().size())});
-            box->button(QMessageBox::Ok)->click();
-        });
-        timer_.start(5);
-    }
-
-    QList<SeenBox> seen;
-
-private:
-    QTimer timer_;
-};
 
 // The pixels of `widget` in a highlight colour, that of an active window or
 // of an inactive one: a selection shown.
