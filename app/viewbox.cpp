@@ -588,10 +588,18 @@ ViewBox::Position ViewBox::nextPosition(Position position, QTextLayout::CursorMo
     if (position >= store_.size())
         return store_.size();
     const Position line = store_.lineOf(position);
-    if (position == store_.lineStart(line) + store_.lineLength(line))
+    const Position end = store_.lineStart(line) + store_.lineLength(line);
+    if (position == end)
         return position + 1;
-    const Laid &entry = laid(line, windowOf(line, position).start);
-    return entry.fromLayout(entry.layout->nextCursorPosition(entry.toLayout(position), mode));
+    for (;;) {
+        const Laid &entry = laid(line, windowOf(line, position).start);
+        const Position next =
+            entry.fromLayout(entry.layout->nextCursorPosition(entry.toLayout(position), mode));
+        // A window's end inside a word is no end of the word.
+        if (mode != QTextLayout::SkipWords || next != entry.end || next == end || wordStopsAt(next))
+            return next;
+        position = next;
+    }
 }
 
 ViewBox::Position ViewBox::previousPosition(Position position, QTextLayout::CursorMode mode) const
@@ -599,11 +607,26 @@ ViewBox::Position ViewBox::previousPosition(Position position, QTextLayout::Curs
     if (position <= 0)
         return 0;
     const Position line = store_.lineOf(position);
-    if (position == store_.lineStart(line))
+    const Position start = store_.lineStart(line);
+    if (position == start)
         return position - 1;
-    // At a window's start, the window before has the text before.
-    const Laid &entry = laid(line, windowOf(line, position - 1).start);
-    return entry.fromLayout(entry.layout->previousCursorPosition(entry.toLayout(position), mode));
+    for (;;) {
+        // At a window's start, the window before has the text before.
+        const Laid &entry = laid(line, windowOf(line, position - 1).start);
+        const Position previous =
+            entry.fromLayout(entry.layout->previousCursorPosition(entry.toLayout(position), mode));
+        if (mode != QTextLayout::SkipWords || previous != entry.start || previous == start ||
+            wordStopsAt(previous))
+            return previous;
+        position = previous;
+    }
+}
+
+bool ViewBox::wordStopsAt(Position position) const
+{
+    const char16_t before = store_.at(position - 1);
+    const char16_t at = store_.at(position);
+    return !isSpace(at) && (isSpace(before) || isWordSeparator(before) != isWordSeparator(at));
 }
 
 bool ViewBox::startOfWord(Position &position) const

@@ -234,6 +234,9 @@ private:
     // Cursor movement as a text cursor does it.
     Position nextPosition(Position position, QTextLayout::CursorMode mode) const;
     Position previousPosition(Position position, QTextLayout::CursorMode mode) const;
+    // Whether a caret moving by words stops at `position`, inside a line:
+    // at the start of a word or of a run of word separators.
+    bool wordStopsAt(Position position) const;
     bool startOfWord(Position &position) const;
     bool endOfWord(Position &position) const;
     Position lineStartOf(Position position) const;
