@@ -2,6 +2,8 @@
 // threads at once.
 #include "ratingview/search/find.h"
 
+#include "ratingview/platform/cores.h"
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -13,15 +15,12 @@ namespace rv {
 
 namespace {
 
-// More threads than this gain nothing: a few cores already read memory as
-// fast as it goes.
-constexpr unsigned maxSpans = 8;
-
+// One span a core the process may run on: memory is read faster by all of
+// them than by a few.
 unsigned spanCount(std::int64_t units, std::int64_t spanUnits)
 {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const auto wanted = static_cast<std::uint64_t>(units / spanUnits);
-    return static_cast<unsigned>(std::clamp<std::uint64_t>(wanted, 1, std::min(cores, maxSpans)));
+    return static_cast<unsigned>(std::clamp<std::uint64_t>(wanted, 1, usableProcessors()));
 }
 
 // Searches the 1-based positions [first, last] as match starts, reading

@@ -1,3 +1,4 @@
+#include "ratingview/platform/cores.h"
 #include "ratingview/platform/cp1251.h"
 #include "ratingview/platform/desktop.h"
 #include "ratingview/platform/drive.h"
@@ -17,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <pwd.h>
+#include <sched.h>
 #include <string>
 #include <string_view>
 #include <sys/socket.h>
@@ -87,6 +89,25 @@ TEST(Cp1251, CyrillicLetters)
     EXPECT_EQ(rv::fromCp1251(0xA8), u'\u0401'); // Ё
     EXPECT_EQ(rv::fromCp1251(0xB8), u'\u0451'); // ё
     EXPECT_EQ(rv::fromCp1251(0xB9), u'\u2116'); // №
+}
+
+// As taskset does, the thread is held to fewer cores: the count follows it,
+// so that a search or an open starts no more threads than may run at once.
+TEST(UsableProcessors, FollowTheAffinity)
+{
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(rv::usableProcessors(), static_cast<unsigned>(CPU_COUNT(&allowed)));
+    std::size_t first = 0;
+    while (!CPU_ISSET(first, &allowed))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned held = rv::usableProcessors();
+    ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(held, 1u);
 }
 
 TEST(HostPath, MapsDriveCToTheFolderThatStandsForIt)
