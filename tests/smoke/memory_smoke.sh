@@ -127,8 +127,15 @@ tryOpen() {
         fail "$name: a window titled '$(xdotool getwindowname "$box")' appeared"
     # Every box that comes shows the same: the one with "Error 12" that the
     # lowest limit gives, where the reader's room for the list cannot be had.
-    sleep 0.3
+    # Taken once two pictures a tenth of a second apart agree: on a loaded
+    # machine the box can still be growing to fit its title, or painting.
     import -window "$box" "$work/error.png"
+    for _ in $(seq 50); do
+        sleep 0.1
+        mv "$work/error.png" "$work/error-before.png"
+        import -window "$box" "$work/error.png"
+        [[ "$(compare -metric AE "$work/error-before.png" "$work/error.png" null: 2>&1 || true)" == "0" ]] && break
+    done
     if [[ -e "$work/error12.png" ]]; then
         differ=$(compare -metric AE "$work/error12.png" "$work/error.png" null: 2>&1 || true)
         [[ "$differ" == "0" ]] || fail "$name: another box than the first ($differ pixels differ)"
