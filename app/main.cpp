@@ -16,7 +16,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     // Where the platform is missing or cannot start, the toolkit would abort.
-    if (!rv::platformInstalled(display.platforms, display.platformsNamedBy, argc, argv))
+    if (!rv::platformInstalled(display, argv[0]))
         return 1;
     QApplication application(argc, argv);
     if (!rv::platformStarted())

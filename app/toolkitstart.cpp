@@ -32,19 +32,6 @@ namespace {
 constexpr std::string_view platformInterface =
     "org.qt-project.Qt.QPA.QPlatformIntegrationFactoryInterface";
 
-// The value of the argument `name`, if given.
-QString argument(int argc, char **argv, std::string_view name)
-{
-    for (int i = 1; i + 1 < argc; ++i) {
-        std::string_view arg = argv[i] ? argv[i] : "";
-        if (arg.starts_with("--"))
-            arg.remove_prefix(1);
-        if (arg == name)
-            return QString::fromLocal8Bit(argv[i + 1]);
-    }
-    return {};
-}
-
 // The platforms the start is about, while the toolkit starts.
 struct Watch
 {
@@ -83,20 +70,17 @@ bool sameName(const std::string &a, const std::string &b)
 
 } // namespace
 
-InstalledPlatforms installedPlatforms(int argc, char **argv)
+InstalledPlatforms installedPlatforms(const std::string &pluginPath, const char *program)
 {
     InstalledPlatforms installed;
-    QString direct = argument(argc, argv, "-platformpluginpath");
-    if (direct.isEmpty())
-        direct = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH");
     QStringList folders;
-    if (!direct.isEmpty())
-        folders.append(direct);
+    if (!pluginPath.empty())
+        folders.append(QFile::decodeName(pluginPath.c_str()));
     for (const QString &plugins : QCoreApplication::libraryPaths())
         folders.append(plugins + QStringLiteral("/platforms"));
     // The toolkit adds the program's own folder once the application exists.
-    if (argc > 0 && argv[0] && std::string_view(argv[0]).find('/') != std::string_view::npos)
-        folders.append(QFileInfo(QFile::decodeName(argv[0])).absolutePath() +
+    if (program && std::string_view(program).find('/') != std::string_view::npos)
+        folders.append(QFileInfo(QFile::decodeName(program)).absolutePath() +
                        QStringLiteral("/platforms"));
     folders.removeDuplicates();
     for (const QString &folder : folders) {
@@ -128,21 +112,21 @@ InstalledPlatforms installedPlatforms(int argc, char **argv)
     return installed;
 }
 
-bool platformInstalled(const std::vector<std::string> &platforms, const std::string &namedBy,
-                       int argc, char **argv)
+bool platformInstalled(const DisplaySearch &display, const char *program)
 {
+    const std::vector<std::string> &platforms = display.platforms;
     if (platforms.empty())
         return true;
     Watch &state = watch();
     state.platforms = platforms;
-    state.namedBy = namedBy;
-    state.installed = installedPlatforms(argc, argv);
+    state.namedBy = display.platformsNamedBy;
+    state.installed = installedPlatforms(display.platformPluginPath, program);
     const bool any = std::any_of(platforms.begin(), platforms.end(), [&](const std::string &name) {
         return std::any_of(state.installed.names.begin(), state.installed.names.end(),
                            [&](const std::string &one) { return sameName(name, one); });
     });
     if (!any) {
-        reportPlatformNotInstalled(platforms, namedBy, state.installed.names,
+        reportPlatformNotInstalled(platforms, state.namedBy, state.installed.names,
                                    state.installed.folders);
         return false;
     }

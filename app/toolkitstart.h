@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ratingview/platform/desktop.h"
+
 #include <string>
 #include <vector>
 
@@ -17,18 +19,17 @@ struct InstalledPlatforms
     std::vector<std::string> names;
     std::vector<std::string> folders;
 };
-InstalledPlatforms installedPlatforms(int argc, char **argv);
+InstalledPlatforms installedPlatforms(const std::string &pluginPath, const char *program);
 
 // Where the toolkit cannot start the window's platform it aborts, leaving a
 // core file. Called before the application object is made, with the
-// platforms it will try (`platforms`, in its order; empty where the system
-// gives the program its window without a choice) and what named them:
-// returns false, having said on standard error which platform is missing and
-// what is installed, where none of them is installed. Otherwise it watches
-// the start: should the toolkit meet a fault it cannot go on from, the
-// program says so and ends with status 1 instead.
-bool platformInstalled(const std::vector<std::string> &platforms, const std::string &namedBy,
-                       int argc, char **argv);
+// platforms it will try (`display.platforms`, in its order; none where the
+// system gives the program its window without a choice): returns false,
+// having said on standard error which platform is missing and what is
+// installed, where none of them is installed. Otherwise it watches the
+// start: should the toolkit meet a fault it cannot go on from, the program
+// says so and ends with status 1 instead. `program` is argv[0].
+bool platformInstalled(const DisplaySearch &display, const char *program);
 
 // Called once the application object is made: ends the watch, and returns
 // false, having said so, where the platform started without a screen to

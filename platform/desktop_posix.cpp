@@ -275,6 +275,9 @@ DisplaySearch prepareDesktop(int argc, char **argv)
     XConnection x;
 #endif
     const std::vector<std::string> platforms = platformsToTry(argc, argv, search.platformsNamedBy);
+    search.platformPluginPath =
+        argument(argc, argv, "-platformpluginpath")
+            .value_or(environment("QT_QPA_PLATFORM_PLUGIN_PATH").value_or(""));
     for (const std::string &platform : platforms)
         if (platform != "no wayland")
             search.platforms.push_back(platform);

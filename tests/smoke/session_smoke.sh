@@ -80,9 +80,12 @@ noPlatform() {
         fail "$name: does not say what is installed: $(cat "$work/err")"
     [[ -z "$(find "$work" -maxdepth 1 -name 'core*')" ]] || fail "$name: left a core file"
 }
+mkdir "$work/plugins"
 noPlatform "a platform that is not installed" \
     'the window platform "nonsense" (named by QT_QPA_PLATFORM) is not installed' \
-    QT_QPA_PLATFORM=nonsense
+    QT_QPA_PLATFORM=nonsense QT_QPA_PLATFORM_PLUGIN_PATH="$work/plugins"
+grep -qF "(looked for in $work/plugins, " "$work/err" ||
+    fail "does not say it looked first where QT_QPA_PLATFORM_PLUGIN_PATH says: $(cat "$work/err")"
 noPlatform "a platform that is not installed, as an argument" \
     'the window platform "nonsense" (named by -platform) is not installed' \
     -- -platform nonsense

@@ -18,6 +18,10 @@ struct DisplaySearch
     // the toolkit's own choice.
     std::vector<std::string> platforms;
     std::string platformsNamedBy;
+    // The folder the argument "-platformpluginpath" or the variable
+    // QT_QPA_PLATFORM_PLUGIN_PATH names, where the toolkit looks for its
+    // platforms first; empty where neither does.
+    std::string platformPluginPath;
 };
 
 // Gets the session ready for the window toolkit, before it starts, and says
