@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <system_error>
 
 namespace rv {
@@ -142,8 +143,15 @@ QString describeError(const std::exception &error)
                         .arg(QString::fromStdString(at->found));
         return text;
     }
-    if (const auto *system = dynamic_cast<const std::system_error *>(&error))
-        return numbered(system->code()) + QStringLiteral("\n") + fromSystem(system->what());
+    if (const auto *system = dynamic_cast<const std::system_error *>(&error)) {
+        // What the error says of itself, without the description that the
+        // library appends and the first line already gives.
+        std::string what = system->what();
+        const std::string described = ": " + system->code().message();
+        if (what.ends_with(described))
+            what.resize(what.size() - described.size());
+        return numbered(system->code()) + QStringLiteral("\n") + fromSystem(what);
+    }
     if (dynamic_cast<const std::bad_alloc *>(&error))
         return numbered(std::make_error_code(std::errc::not_enough_memory));
     return QStringLiteral("Error: ") + fromSystem(error.what());

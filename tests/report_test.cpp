@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include "ratingview/base/reader.h"
+#include "ratingview/text/store.h"
 
 #include <QDir>
 #include <QString>
@@ -79,6 +80,23 @@ private slots:
         const rv::BaseError error(std::make_error_code(std::errc::not_supported), rv::firstBaseFile,
                                   "/b/Varnoquist/loz.lxz", {}, static_cast<rv::FileKind>(kind));
         QCOMPARE(rv::describeError(error), lines);
+    }
+
+    // An edit past the limit of the text the user added gives its own
+    // number and description, not those of memory running out.
+    void editPastTheAddedTextsLimit()
+    {
+        QVERIFY(std::setlocale(LC_ALL, "C.UTF-8"));
+        rv::TextStore store(4);
+        store.adopt(u"Ivanov 2500\n");
+        try {
+            store.replace(0, 0, u"Petrov");
+            QFAIL("the edit passed the limit");
+        } catch (const std::system_error &error) {
+            QCOMPARE(rv::describeError(error),
+                     QStringLiteral("Error 75: Value too large for defined data type\n"
+                                    "TextStore: the added text is too long"));
+        }
     }
 
     // A missing file names where drive C: was looked for: every place, in
