@@ -24,8 +24,10 @@
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTranslator>
 
 #include <algorithm>
@@ -33,6 +35,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace rv {
 
@@ -54,9 +58,7 @@ QFont windowsFont(const char *family, qreal points, QFont::StyleHint hint)
 }
 
 // A progress dialog that stays while the open runs: the open cannot stop
-// half-way, and while the dialog shows, the window takes no input, so nothing
-// the user does can start another handler inside the open. Esc and the window
-// manager's close are ignored.
+// half-way. Esc and the window manager's close are ignored.
 class StayingProgressDialog : public QProgressDialog
 {
 public:
@@ -73,21 +75,70 @@ protected:
     void closeEvent(QCloseEvent *event) override { event->ignore(); }
 };
 
+// Keeps controls disabled for as long as it lives and then gives each back
+// the state it had, the focus included. The modal dialog of an open turns
+// away the mouse and the keyboard, but not an assistive tool: a disabled
+// button takes no press from one, and the viewing box no edit. The focused
+// control is disabled last, so that the focus does not wander through the
+// others on its way out.
+class DisabledControls
+{
+public:
+    DisabledControls(QWidget *window, const std::vector<QWidget *> &controls)
+        : focus_(window->focusWidget())
+    {
+        for (QWidget *control : controls)
+            if (control != focus_)
+                disable(control);
+        for (QWidget *control : controls)
+            if (control == focus_)
+                disable(control);
+    }
+    ~DisabledControls()
+    {
+        for (auto it = states_.rbegin(); it != states_.rend(); ++it)
+            if (it->first)
+                it->first->setEnabled(it->second);
+        if (focus_ && focus_->isEnabled())
+            focus_->setFocus(Qt::OtherFocusReason);
+    }
+    DisabledControls(const DisabledControls &) = delete;
+    DisabledControls &operator=(const DisabledControls &) = delete;
+
+private:
+    void disable(QWidget *control)
+    {
+        states_.emplace_back(control, control->isEnabled());
+        control->setEnabled(false);
+    }
+
+    QPointer<QWidget> focus_;
+    std::vector<std::pair<QPointer<QWidget>, bool>> states_;
+};
+
 // The progress of an open, shown only once the open has taken half a second:
 // the share of the base files read and decoded. Modal to the window, with no
 // cancel button, since the list is shown whole or not at all; it stays up
 // while the box takes the list. The dialog is made only once the open has
-// taken a tenth of a second, so a short open costs nothing for it.
+// taken a tenth of a second, so a short open costs nothing for it; from then
+// on, until reading ends, the window's controls are disabled.
 class OpenProgress
 {
 public:
-    explicit OpenProgress(QWidget *window) : window_(window) { clock_.start(); }
+    OpenProgress(QWidget *window, std::vector<QWidget *> controls)
+        : window_(window), controls_(std::move(controls))
+    {
+        clock_.start();
+    }
 
     void read(std::uint64_t done, std::uint64_t total)
     {
         const std::uint64_t whole = std::max<std::uint64_t>(total, 1);
         show(static_cast<int>(readShare * std::min(done, whole) / whole));
     }
+
+    // Gives the controls back; the dialog stays while the box takes the list.
+    void readingDone() { disabled_.reset(); }
 
 private:
     // In thousandths, so that a read buffer of even a large base moves the
@@ -101,6 +152,8 @@ private:
         if (!dialog_) {
             if (clock_.elapsed() < 100)
                 return;
+            // Before the dialog takes any event.
+            disabled_.emplace(window_, controls_);
             dialog_.emplace(QStringLiteral("Opening the base..."), QString(), 0, steps, window_);
             dialog_->setCancelButton(nullptr);
             dialog_->setWindowModality(Qt::WindowModal);
@@ -118,7 +171,9 @@ private:
     }
 
     QWidget *window_;
+    std::vector<QWidget *> controls_;
     QElapsedTimer clock_;
+    std::optional<DisabledControls> disabled_;
     std::optional<StayingProgressDialog> dialog_;
 };
 
@@ -273,7 +328,43 @@ void Form3::setFrame()
 
 std::function<void()> Form3::reported(void (Form3::*handler)())
 {
-    return [this, handler] { runReported(this, [this, handler] { (this->*handler)(); }); };
+    return [this, handler] {
+        // Nothing starts inside an open, whatever the route: a press that
+        // comes while it runs (a tool's, or a click timed before it) is
+        // turned away, as a disabled button turns it away.
+        if (opening_)
+            return;
+        runReported(this, [this, handler] { (this->*handler)(); });
+    };
+}
+
+std::function<void()> Form3::reportedChange(void (Form3::*handler)())
+{
+    return [this, handler] {
+        // A text that changed inside an open anyway (a tool may set the
+        // search box's text even while it is disabled) has its Change run
+        // once the open is over, so that what follows from the text holds.
+        if (opening_) {
+            if (std::find(changedInOpen_.begin(), changedInOpen_.end(), handler) ==
+                changedInOpen_.end())
+                changedInOpen_.push_back(handler);
+            return;
+        }
+        runReported(this, [this, handler] { (this->*handler)(); });
+    };
+}
+
+Form3::Opening::Opening(Form3 &form) : form_(form)
+{
+    form_.opening_ = true;
+}
+
+Form3::Opening::~Opening()
+{
+    form_.opening_ = false;
+    const std::vector<void (Form3::*)()> changed = std::exchange(form_.changedInOpen_, {});
+    for (const auto handler : changed)
+        form_.reportedChange(handler)();
 }
 
 void Form3::connectHandlers()
@@ -281,8 +372,10 @@ void Form3::connectHandlers()
     // The box's edits report their errors as the handlers do.
     all->setReporter([this](const std::function<void()> &edit) { runReported(this, edit); });
     // Direct connections: a Change runs inside the assignment that raised it.
-    connect(all, &ViewBox::textChanged, this, reported(&Form3::all_Change), Qt::DirectConnection);
-    connect(ts, &QLineEdit::textChanged, this, reported(&Form3::ts_Change), Qt::DirectConnection);
+    connect(all, &ViewBox::textChanged, this, reportedChange(&Form3::all_Change),
+            Qt::DirectConnection);
+    connect(ts, &QLineEdit::textChanged, this, reportedChange(&Form3::ts_Change),
+            Qt::DirectConnection);
     connect(p, &QPushButton::clicked, this, reported(&Form3::p_Click), Qt::DirectConnection);
     connect(p2, &QPushButton::clicked, this, reported(&Form3::p2_Click), Qt::DirectConnection);
     connect(Command1, &QPushButton::clicked, this, reported(&Form3::Command1_Click),
@@ -327,13 +420,20 @@ void Form3::p_Click()
     // cleanly, and leaves the box and the window as they were.
     MemoryRoom room;
     const WaitCursor wait;
-    OpenProgress progress(this);
-    ListText list =
-        readList(builtInKey, [&progress, &room](std::uint64_t done, std::uint64_t total) {
+    OpenProgress progress(this, {all, ts, p, p2, Command1});
+    ListText list;
+    {
+        // While the base is read, the dialog takes the window's events. The
+        // controls come back before the Changes put off meanwhile run, also
+        // when the open fails.
+        const Opening opening(*this);
+        const auto controlsBack = qScopeGuard([&progress] { progress.readingDone(); });
+        list = readList(builtInKey, [&progress, &room](std::uint64_t done, std::uint64_t total) {
             room.release();
             progress.read(done, total);
             room.take();
         });
+    }
     room.release(); // the box holds room of its own while it takes the list
     // One assignment: the box adopts the decoded list as the reader made it,
     // and all_Change runs inside it.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -68,8 +69,25 @@ private:
     void setFrame();
     void connectHandlers();
 
-    // Wraps a handler so that an error it raises is shown, not lost.
+    // Wraps a handler so that an error it raises is shown, not lost, and so
+    // that it does not start while an open runs: a click is then turned
+    // away, a Change put off until the open is over.
     std::function<void()> reported(void (Form3::*handler)());
+    std::function<void()> reportedChange(void (Form3::*handler)());
+
+    // Marks an open under way for as long as it lives; at its end the Changes
+    // put off meanwhile run.
+    class Opening
+    {
+    public:
+        explicit Opening(Form3 &form);
+        ~Opening();
+        Opening(const Opening &) = delete;
+        Opening &operator=(const Opening &) = delete;
+
+    private:
+        Form3 &form_;
+    };
 
     void Form_Load();
     void all_Change();
@@ -85,6 +103,8 @@ private:
 
     std::int64_t pos = 1;
     Announcer *announcer = nullptr;
+    bool opening_ = false;
+    std::vector<void (Form3::*)()> changedInOpen_;
 };
 
 } // namespace rv

@@ -105,7 +105,7 @@ public:
     {
         if (kind != QAccessible::Value)
             QAccessibleWidget::setText(kind, text);
-        else if (!edit()->isReadOnly())
+        else if (takesEdits())
             edit()->setText(text);
     }
 
@@ -125,18 +125,22 @@ public:
     }
     void removeSelection(int index) override
     {
-        if (index == 0)
+        if (index == 0 && takesInput())
             edit()->deselect();
     }
     void setSelection(int index, int startOffset, int endOffset) override
     {
-        if (index != 0)
+        if (index != 0 || !takesInput())
             return;
         const int start = clamped(startOffset);
         edit()->setSelection(start, clamped(endOffset) - start);
     }
     int cursorPosition() const override { return edit()->cursorPosition(); }
-    void setCursorPosition(int position) override { edit()->setCursorPosition(clamped(position)); }
+    void setCursorPosition(int position) override
+    {
+        if (takesInput())
+            edit()->setCursorPosition(clamped(position));
+    }
     int characterCount() const override { return static_cast<int>(shown().size()); }
     QString text(int startOffset, int endOffset) const override
     {
@@ -202,6 +206,8 @@ public:
     }
     void scrollToSubstring(int startIndex, int endIndex) override
     {
+        if (!takesInput())
+            return;
         edit()->setCursorPosition(clamped(endIndex));
         edit()->setCursorPosition(clamped(startIndex));
     }
@@ -222,7 +228,7 @@ public:
     void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
     void replaceText(int startOffset, int endOffset, const QString &text) override
     {
-        if (edit()->isReadOnly())
+        if (!takesEdits())
             return;
         const int start = clamped(startOffset);
         const int end = std::max(clamped(endOffset), start);
@@ -232,6 +238,9 @@ public:
 
 private:
     QLineEdit *edit() const { return static_cast<QLineEdit *>(widget()); }
+    // A disabled box takes nothing from a tool, as it takes no typing.
+    bool takesInput() const { return edit()->isEnabled(); }
+    bool takesEdits() const { return takesInput() && !edit()->isReadOnly(); }
     QString shown() const { return edit()->displayText(); }
     int clamped(int offset) const { return std::clamp(offset, 0, characterCount()); }
 

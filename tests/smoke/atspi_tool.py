@@ -9,6 +9,15 @@
 #                                    range into every call of the box that
 #                                    takes one; prints what each gave and fails
 #                                    on an answer that is not the sound one
+#   atspi_tool.py during PID FILE    finds the controls, prints "ready", waits
+#                                    for FILE to exist (the shell makes it once
+#                                    an open shows its dialog), then prints the
+#                                    states, sends a press of each button, a
+#                                    text into the search box and the box, a
+#                                    selection, a caret move and a focus
+#                                    request in each (every route of input the
+#                                    bus offers), and prints the states again
+import os
 import sys
 import time
 
@@ -42,6 +51,18 @@ def child(window, name):
     return next(c for c in window if c.name == name)
 
 
+def attempted(what, call):
+    """The call's result, or "refused: ..." where the program turned it away
+    at once, as it may a press of a disabled button."""
+    start = time.monotonic()
+    try:
+        return call()
+    except Exception as error:
+        if time.monotonic() - start > LIMIT:
+            sys.exit("atspi_tool: %s: %s after %.1f s" % (what, error, time.monotonic() - start))
+        return "refused: %s" % str(error).split(":")[0]
+
+
 def timed(what, call):
     start = time.monotonic()
     try:
@@ -57,9 +78,9 @@ def timed(what, call):
 CONTROLS = ("Player list", "Search text", "Open base", "Searsh", "Exit")
 
 
-def states(window, prefix=""):
+def states(controls, prefix=""):
     for name in CONTROLS:
-        state = timed("GetState of " + name, lambda: child(window, name).getState())
+        state = timed("GetState of " + name, lambda: controls[name].getState())
         print("%s%s|%s" % (prefix, name,
                            "enabled" if state.contains(pyatspi.STATE_ENABLED) else "disabled"))
 
@@ -128,6 +149,40 @@ def offsets(window):
         sys.exit("atspi_tool: " + "; ".join(failed))
 
 
+def during(window, go):
+    # Everything looked up before the open, so that the calls during it are
+    # only the input and the states: each waits for the program to take its
+    # events, a few times a second while it reads, slowed.
+    controls = {name: child(window, name) for name in CONTROLS}
+    for accessible in controls.values():
+        accessible.getState()
+    print("ready", flush=True)
+    while not os.path.exists(go):
+        time.sleep(0.02)
+    states(controls, "before|")
+    inputs(controls)
+    states(controls, "after|")
+
+
+def inputs(controls):
+    for name in ("Open base", "Searsh", "Exit"):
+        accessible = controls[name]
+        # A press is the first action of a button.
+        print("%s: Press %s" % (name, attempted("Press " + name,
+                                                lambda: accessible.queryAction().doAction(0))))
+    for name in ("Search text", "Player list"):
+        accessible = controls[name]
+        calls = [
+            ("SetTextContents", lambda: accessible.queryEditableText().setTextContents("Zed")),
+            ("InsertText", lambda: accessible.queryEditableText().insertText(0, "Q", 1)),
+            ("SetSelection", lambda: accessible.queryText().setSelection(0, 0, 2)),
+            ("SetCaretOffset", lambda: accessible.queryText().setCaretOffset(1)),
+            ("GrabFocus", lambda: accessible.queryComponent().grabFocus()),
+        ]
+        for call, run in calls:
+            print("%s: %s %s" % (name, call, attempted(call + " of " + name, run)))
+
+
 def main():
     command, pid = sys.argv[1], int(sys.argv[2])
     pyatspi.setTimeout(int(LIMIT * 1000) + 1000, 30000)
@@ -136,9 +191,11 @@ def main():
     if command == "wait":
         return
     if command == "states":
-        return states(window)
+        return states({name: child(window, name) for name in CONTROLS})
     if command == "offsets":
         return offsets(window)
+    if command == "during":
+        return during(window, sys.argv[3])
     sys.exit("atspi_tool: no command " + command)
 
 
