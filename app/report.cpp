@@ -106,7 +106,10 @@ private:
         int room = metrics.horizontalAdvance(windowTitle()) + 6 * metrics.height();
         if (const QScreen *shown = screen())
             room = std::min(room, shown->availableGeometry().width());
-        if (width() < room)
+        // The box's own width is read off its size constraints: width() of a
+        // shown window can still be the size before Qt's sizing took effect,
+        // and fixing that narrower width cut the text off.
+        if (std::max(minimumWidth(), width()) < room)
             setFixedWidth(room);
     }
 };
