@@ -142,7 +142,7 @@ public:
 
 private:
     // In thousandths, so that a read buffer of even a large base moves the
-    // bar, and the dialog takes its events at every one. Reading fills all
+    // bar. Reading fills all
     // but the last hundredth; the box takes the list in that.
     static constexpr int steps = 1000;
     static constexpr std::uint64_t readShare = steps - 10;
@@ -166,7 +166,13 @@ private:
             dialog_->setValue(0); // the dialog's own clock starts here
         }
         // Once shown, the dialog takes the events that came meanwhile here:
-        // it paints, and it turns away input to the window.
+        // it paints, and it turns away input to the window. Some twenty
+        // times a second is smooth to the eye and responsive; painting at
+        // every read buffer of a large base cost more than reading it.
+        const qint64 now = clock_.elapsed();
+        if (value < static_cast<int>(readShare) && now - shown_ < 50)
+            return;
+        shown_ = now;
         dialog_->setValue(std::max(value, 1));
     }
 
@@ -174,6 +180,7 @@ private:
     std::vector<QWidget *> controls_;
     QElapsedTimer clock_;
     std::optional<DisabledControls> disabled_;
+    qint64 shown_ = -1000; // when the dialog last took a value
     std::optional<StayingProgressDialog> dialog_;
 };
 
