@@ -909,8 +909,10 @@ TEST_F(ReadBase, FileThatShrinksWhileItIsRead)
     rv::fixture::writeFile(second(), "");
     // Cut to half of what was read so far: what was read stays read, then the
     // file ends. Never a fault or a crash. A reader that reads the whole file
-    // at once is only ever cut after it, so a few attempts.
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    // at once is only ever cut after it, so a few attempts; when none cuts
+    // the reading short, the test has seen nothing of what it is for.
+    bool midFile = false;
+    for (int attempt = 0; attempt < 5 && !midFile; ++attempt) {
         rv::fixture::writeFile(first(), contents);
         std::atomic<std::uint64_t> cutAt = contents.size();
         WhileRead cut(first(), [&](std::uint64_t offset) {
@@ -920,9 +922,10 @@ TEST_F(ReadBase, FileThatShrinksWhileItIsRead)
         const std::u16string text = rv::readBase(key);
         EXPECT_TRUE(cut.changed());
         expectPrefix(text, whole, cutAt / 5);
-        if (text.size() < whole.size())
-            break; // cut in the middle of the reading
+        midFile = text.size() < whole.size();
     }
+    if (!midFile)
+        GTEST_SKIP() << "each of 5 reads ended before the file was cut: no read landed mid-file";
 }
 
 TEST_F(ReadBase, FileThatGrowsWhileItIsRead)
@@ -933,7 +936,10 @@ TEST_F(ReadBase, FileThatGrowsWhileItIsRead)
     const std::string addedContents = rv::fixture::scramble(rv::fixture::toCp1251(added), key);
     rv::fixture::writeFile(second(), "");
     // What was added before the reading reached the end is read with the rest.
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    // A reader that reads the whole file at once only ever grows after it, so
+    // a few attempts, as for the shrinking file.
+    bool midFile = false;
+    for (int attempt = 0; attempt < 5 && !midFile; ++attempt) {
         rv::fixture::writeFile(first(), startContents);
         WhileRead grow(first(), [&](std::uint64_t) {
             std::ofstream out(first(), std::ios::binary | std::ios::app);
@@ -942,9 +948,10 @@ TEST_F(ReadBase, FileThatGrowsWhileItIsRead)
         const std::u16string text = rv::readBase(key);
         EXPECT_TRUE(grow.changed());
         expectPrefix(text, start + added, start.size());
-        if (text.size() > start.size())
-            break; // grew in the middle of the reading
+        midFile = text.size() > start.size();
     }
+    if (!midFile)
+        GTEST_SKIP() << "each of 5 reads ended before the file grew: no read landed mid-file";
 }
 
 // The list as the box takes it is the text, folded and indexed, across the
