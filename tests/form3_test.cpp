@@ -4,6 +4,7 @@
 #include "ratingview/base/reader.h"
 #include "ratingview/config.h"
 #include "support/boxwatcher.h"
+#include "support/pixels.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,7 +12,6 @@
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -38,16 +38,9 @@ constexpr int key = rv::builtInKey; // the key the window reads with
 // of an inactive one: a selection shown.
 int highlightedPixels(QWidget *widget)
 {
-    const QColor active = widget->palette().color(QPalette::Active, QPalette::Highlight);
-    const QColor inactive = widget->palette().color(QPalette::Inactive, QPalette::Highlight);
-    const QImage image = widget->grab().toImage();
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            count += pixel == active || pixel == inactive;
-        }
-    return count;
+    return rv::fixture::pixelsIn(
+        widget, {widget->palette().color(QPalette::Active, QPalette::Highlight),
+                 widget->palette().color(QPalette::Inactive, QPalette::Highlight)});
 }
 
 int highlightedPixels(QAbstractScrollArea *box)
@@ -487,37 +480,12 @@ private slots:
         QCOMPARE(form.allText(), QStringLiteral("ok"));
     }
 
-    void oneWholeLineShows()
+    // The window sets its box to show one line; how a box so set shows its
+    // lines, and that it hides its selection without the focus, is the box's
+    // own test.
+    void boxIsSetToOneLine()
     {
-        rv::Form3 &form = *form_;
-        QVERIFY(load(u"first\r\nsecond\r\nthird\r\nfourth"));
-        rv::ViewBox *box = form.all;
-        QCOMPARE(box->viewport()->height(), box->lineHeight());
-        QVERIFY(box->viewport()->geometry().top() >= box->frameWidth());
-        QVERIFY(box->viewport()->geometry().bottom() < box->height() - box->frameWidth());
-        box->setFocus();
-        for (int number = 0; number < 4; ++number) {
-            box->setSelection(box->store().lineStart(number), 0);
-            QCOMPARE(topLine(form), number);
-            const QRect caret = box->caretRect();
-            QVERIFY(caret.top() >= 0);
-            QVERIFY(caret.bottom() < box->viewport()->height());
-        }
-    }
-
-    void selectionHiddenWhileUnfocused()
-    {
-        rv::Form3 &form = *form_;
-        QVERIFY(load(u"a selected line"));
-        form.all->setFocus();
-        form.all->selectAll();
-        QVERIFY(highlightedPixels(form.all) > 0);
-        form.ts->setFocus();
-        QVERIFY(!form.all->hasFocus());
-        QCOMPARE(highlightedPixels(form.all), 0);
-        QVERIFY(form.all->hasSelection()); // hidden, not lost
-        form.all->setFocus();
-        QVERIFY(highlightedPixels(form.all) > 0);
+        QCOMPARE(form_->all->viewport()->height(), form_->all->lineHeight());
     }
 
     // The search box keeps its selection and caret while the focus is away,

@@ -7,6 +7,7 @@
 #include "viewbox.h"
 
 #include "ratingview/facts.h"
+#include "support/pixels.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -38,6 +39,7 @@
 namespace {
 
 using Position = rv::ViewBox::Position;
+using rv::fixture::pixelsIn;
 
 // The box's size in the window.
 constexpr int boxWidth = rv::facts::pixels(rv::facts::all).width;
@@ -115,17 +117,6 @@ QString documentText(const QPlainTextEdit &edit)
     for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next())
         blocks << block.text();
     return blocks.join(QLatin1Char('\n'));
-}
-
-// The pixels of a colour the box paints.
-int pixelsOf(QWidget *viewport, const QColor &colour)
-{
-    const QImage image = viewport->grab().toImage();
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += image.pixelColor(x, y) == colour;
-    return count;
 }
 
 // One side of the comparison: the widget and how the window assigns its text
@@ -344,12 +335,13 @@ private:
     Side ours_;
     QStringList log_;
 
-    QFont boxFont() const
+    // The font the window gives its box.
+    static QFont boxFont()
     {
-        QFont font(QStringLiteral("Times New Roman"));
-        font.setPointSizeF(20.25);
-        font.setWeight(QFont::Normal);
-        font.setStyleHint(QFont::Serif);
+        static const QFont font = [] {
+            const rv::Form3 form;
+            return form.all->font();
+        }();
         return font;
     }
 
@@ -1074,38 +1066,21 @@ private slots:
             QCOMPARE(menu->pos(), box_->mapToGlobal(caret));
     }
 
-    // The box as the window has it: one line of its font inside its frame.
-    void oneWholeLineShowsAndNothingOfTheNext()
+    // What the box shows as the window has it, each row checking the box on
+    // its own.
+    void showsAsTheWindowHasIt_data()
     {
-        makeBoxes();
-        box_->fitOneLine();
-        QCOMPARE(box_->viewport()->height(), box_->lineHeight());
-        QVERIFY(box_->viewport()->geometry().top() >= box_->frameWidth());
-        QVERIFY(box_->viewport()->geometry().bottom() < box_->height() - box_->frameWidth());
-        // An empty first line over a line full of ink: nothing of it shows.
-        box_->setList(
-            u"\n\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588");
-        reference_->setFocus();
-        const QColor ink = box_->palette().color(QPalette::Text);
-        QCOMPARE(pixelsOf(box_->viewport(), ink), 0);
-        box_->setSelection(1, 0);
-        QCOMPARE(box_->firstVisiblePosition(), 1);
-        QVERIFY(pixelsOf(box_->viewport(), ink) > 0);
+        QTest::addColumn<int>("row");
+        const auto rows = sights();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            QTest::newRow(rows[i].name) << static_cast<int>(i);
     }
 
-    void selectionShowsOnlyWithTheFocus()
+    void showsAsTheWindowHasIt()
     {
+        QFETCH(int, row);
         makeBoxes();
-        box_->setList(u"a selected line");
-        box_->setSelection(2, 8);
-        const QColor highlight = box_->palette().color(QPalette::Active, QPalette::Highlight);
-        reference_->setFocus();
-        QCOMPARE(pixelsOf(box_->viewport(), highlight), 0);
-        QCOMPARE(box_->selectionLength(), 8); // hidden, not lost
-        box_->setFocus();
-        QVERIFY(pixelsOf(box_->viewport(), highlight) > 0);
-        reference_->setFocus();
-        QCOMPARE(pixelsOf(box_->viewport(), highlight), 0);
+        sights()[static_cast<std::size_t>(row)].check(*this);
     }
 
     void caretBlinksOnlyWithTheFocus()
@@ -1130,7 +1105,7 @@ private slots:
         }
         const QColor ink = box_->palette().color(QPalette::Text);
         box_->setList(std::u16string());
-        QCOMPARE(pixelsOf(box_->viewport(), ink), 0); // no caret drawn without the focus
+        QCOMPARE(pixelsIn(box_->viewport(), {ink}), 0); // no caret drawn without the focus
     }
 
     void assignmentReportsOnceFromInside()
@@ -1179,6 +1154,13 @@ private:
         std::function<void(ViewBoxTest &)> check;
     };
     static std::vector<Departure> departures();
+
+    struct Sight
+    {
+        const char *name;
+        std::function<void(ViewBoxTest &)> check;
+    };
+    static std::vector<Sight> sights();
 
     void turnWheel(int notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -1351,6 +1333,63 @@ std::vector<Script> ViewBoxTest::scripts()
         {"Tab moves the focus, it never types",
          QStringLiteral("ab"),
          {key(Qt::Key_Tab), key(Qt::Key_Backtab)}},
+    };
+}
+
+std::vector<ViewBoxTest::Sight> ViewBoxTest::sights()
+{
+    return {
+        {"the box fits one line",
+         [](ViewBoxTest &test) {
+             // One whole line of its font inside its frame, and nothing of the
+             // next: an empty first line over a line full of ink.
+             rv::ViewBox &box = *test.box_;
+             box.fitOneLine();
+             QCOMPARE(box.viewport()->height(), box.lineHeight());
+             QVERIFY(box.viewport()->geometry().top() >= box.frameWidth());
+             QVERIFY(box.viewport()->geometry().bottom() < box.height() - box.frameWidth());
+             box.setList(u"\n\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588"
+                         u"\u2588\u2588\nthird\nfourth");
+             test.reference_->setFocus();
+             const QColor ink = box.palette().color(QPalette::Text);
+             QCOMPARE(pixelsIn(box.viewport(), {ink}), 0);
+             box.setSelection(1, 0);
+             QCOMPARE(box.firstVisiblePosition(), 1);
+             QVERIFY(pixelsIn(box.viewport(), {ink}) > 0);
+             // Each line the caret goes to shows whole at the top, the caret
+             // in view.
+             box.setFocus();
+             for (int number = 0; number < 4; ++number) {
+                 box.setSelection(box.store().lineStart(number), 0);
+                 QCOMPARE(box.firstVisiblePosition(), box.store().lineStart(number));
+                 const QRect caret = box.caretRect();
+                 QVERIFY(caret.top() >= 0);
+                 QVERIFY(caret.bottom() < box.viewport()->height());
+             }
+         }},
+        {"selection hidden while unfocused",
+         [](ViewBoxTest &test) {
+             // Neither highlight, an active window's or an inactive one's,
+             // shows while the focus is elsewhere; the selection is kept.
+             rv::ViewBox &box = *test.box_;
+             box.setList(u"a selected line");
+             box.setSelection(2, 8);
+             const QColor active = box.palette().color(QPalette::Active, QPalette::Highlight);
+             const QColor inactive = box.palette().color(QPalette::Inactive, QPalette::Highlight);
+             test.reference_->setFocus();
+             QCOMPARE(pixelsIn(box.viewport(), {active, inactive}), 0);
+             QCOMPARE(box.selectionLength(), 8); // hidden, not lost
+             box.setFocus();
+             QVERIFY(pixelsIn(box.viewport(), {active, inactive}) > 0);
+             test.reference_->setFocus();
+             QCOMPARE(pixelsIn(box.viewport(), {active, inactive}), 0);
+             box.setFocus();
+             box.selectAll();
+             QVERIFY(pixelsIn(box.viewport(), {active, inactive}) > 0);
+             test.reference_->setFocus();
+             QCOMPARE(pixelsIn(box.viewport(), {active, inactive}), 0);
+             QVERIFY(box.hasSelection());
+         }},
     };
 }
 
