@@ -4,6 +4,7 @@
 #include "frameband.h"
 #include "lineeditaccessible.h"
 #include "memoryroom.h"
+#include "qstringunits.h"
 #include "report.h"
 #include "searchbox.h"
 #include "windowframe.h"

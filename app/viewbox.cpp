@@ -1,6 +1,7 @@
 #include "viewbox.h"
 
 #include "memoryroom.h"
+#include "qstringunits.h"
 #include "viewboxaccessible.h"
 
 #include <QAccessible>
@@ -1605,7 +1606,7 @@ QVariant ViewBox::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     // Input methods see the caret's window of its line, as they see a
     // paragraph of a text document.
-    const auto window = [this] { return windowOf(store_.lineOf(caret_), caret_); };
+    const auto caretWindow = [this] { return windowOf(store_.lineOf(caret_), caret_); };
     const QPoint origin = viewport()->pos();
     switch (query) {
     case Qt::ImEnabled:
@@ -1619,15 +1620,15 @@ QVariant ViewBox::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImFont:
         return font();
     case Qt::ImCursorPosition: {
-        const auto [from, to] = window();
+        const auto [from, to] = caretWindow();
         return static_cast<int>(caret_ - from);
     }
     case Qt::ImAnchorPosition: {
-        const auto [from, to] = window();
+        const auto [from, to] = caretWindow();
         return static_cast<int>(anchor_ - from);
     }
     case Qt::ImSurroundingText: {
-        const auto [from, to] = window();
+        const auto [from, to] = caretWindow();
         return text(from, to);
     }
     case Qt::ImCurrentSelection: {

@@ -21,14 +21,6 @@ class QMimeData;
 
 namespace rv {
 
-// The UTF-16 units of `text` where it keeps them, for the Qt-free code that
-// the box and the window hand text to. No copy; valid while `text` is.
-inline std::u16string_view units(const QString &text)
-{
-    return {reinterpret_cast<const char16_t *>(text.constData()),
-            static_cast<std::size_t>(text.size())};
-}
-
 // The viewing box: a multi-line plain text box that edits a TextStore and
 // lays out only the lines it shows, so that a list of a million lines opens
 // in the time it takes to adopt it, and a line of many megabytes neither
