@@ -27,12 +27,83 @@ source "$(dirname "$0")/desktop.sh"
 requireTools Xvfb openbox xdotool xwininfo xprop xmessage import convert identify compare taskset
 startDesktop
 
+# Waits, polling as desktop.sh does, until the command given holds.
+waitUntil() {
+    for _ in $(seq "$patience"); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# Says whether window `id` is shown, active and framed by the window manager.
+settled() {
+    xwininfo -id "$1" 2>/dev/null | grep -q "IsViewable" &&
+        [[ "$(xdotool getactivewindow 2>/dev/null)" == "$1" ]] &&
+        xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q "= "
+}
+
+# Activates window `id` as a user's click would and waits until it settles.
+activate() {
+    xdotool windowactivate --sync "$1"
+    waitUntil settled "$1" || fail "$name: the window did not settle: $(xwininfo -id "$1")"
+}
+
 start() {
     RATINGVIEW_DRIVE_C="$1" "$program" >"$work/$name.log" 2>&1 &
     viewer=$!
     window=$(waitForWindows "$viewer" 1) || fail "$name: the window did not appear"
-    xdotool windowactivate --sync "$window"
-    sleep 0.3 # let it map and settle
+    activate "$window"
+}
+
+# Writes the control NAME of window `id`, as shown, to `file`.
+grabControl() {
+    local x y left top width height
+    x=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ { print $4 }')
+    y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/ { print $4 }')
+    left=${2}_left top=${2}_top width=${2}_width height=${2}_height
+    import -window root -crop "${!width}x${!height}+$((x + ${!left}))+$((y + ${!top}))" +repage "$3"
+}
+
+# Says whether two pictures are the same, pixel for pixel.
+samePictures() {
+    [[ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" == "0" ]]
+}
+
+# Says whether the control NAME of window `id` shows other than `file`, and
+# fails when the program ended.
+controlChanged() {
+    kill -0 "$viewer" 2>/dev/null || fail "$name: the program ended: $(cat "$work/$name.log")"
+    grabControl "$1" "$2" "$work/control.png"
+    ! samePictures "$3" "$work/control.png"
+}
+
+# Says whether the viewing box of window `id` shows what `file` shows, with
+# no other window of the program over it; fails when another one came.
+boxShows() {
+    (($(windowsOf "$viewer" | grep -c .) == 1)) ||
+        fail "$name: a box appeared: $(cat "$work/$name.log")"
+    grabBox "$1" "$work/box.png"
+    samePictures "$2" "$work/box.png"
+}
+
+# Says whether the viewing box of window `id` shows the list (many dark
+# pixels), with no other window of the program over it.
+boxShowsAList() {
+    (($(windowsOf "$viewer" | grep -c .) == 1)) ||
+        fail "$name: a box appeared: $(cat "$work/$name.log")"
+    grabBox "$1" "$work/box.png"
+    (($(darkPixels "$work/box.png") > 200))
+}
+
+# A Space typed now must go into the search box, not press "Exit": "Searsh",
+# greyed while the search box is empty, turns enabled, and the program goes
+# on.
+spaceGoesToTheSearchBox() {
+    grabControl "$window" p2 "$work/p2.png"
+    xdotool key space
+    waitUntil controlChanged "$window" p2 "$work/p2.png" ||
+        fail "$name: a Space did not go into the search box"
 }
 
 exitAndCheck() { exitAndWait "$window" "$work/$name.log"; }
@@ -58,9 +129,17 @@ showsWholeTitle() {
     pid=$!
     started+=("$pid")
     reference=$(xdotool search --sync --onlyvisible --class Xmessage | head -n 1)
-    xdotool windowactivate --sync "$reference"
-    sleep 0.3
-    grabTitleBar "$reference" "$work/reference.png" || fail "$name: no title bar on the reference"
+    activate "$reference"
+    # Once the window manager has drawn the active title: two grabs agree.
+    steadyTitle() {
+        grabTitleBar "$reference" "$work/reference-next.png" || return 1
+        [[ -e "$work/reference.png" ]] && samePictures "$work/reference.png" "$work/reference-next.png" &&
+            return 0
+        mv "$work/reference-next.png" "$work/reference.png"
+        return 1
+    }
+    rm -f "$work/reference.png"
+    waitUntil steadyTitle || fail "$name: no title bar on the reference"
     kill "$pid"
     # The title's columns: where the middle of the reference's bar differs
     # from its plain column a fifth of the way in.
@@ -109,16 +188,11 @@ name="sample base"
 echo "x11_smoke: $name"
 start "$driveC"
 click "$window" "$p_x" "$p_y"
-sleep 0.5
-waitForWindowCount "$viewer" 1 || fail "$name: a box appeared after Open base: $(cat "$work/$name.log")"
-grabBox "$window" "$work/first.png"
-dark=$(darkPixels "$work/first.png")
-((dark > 200)) || fail "$name: the box shows no list after Open base ($dark dark pixels)"
-# The focus went on to the search box, not to "Exit": a Space typed now
-# goes into the search box and the program goes on.
-xdotool key space
-sleep 0.3
-kill -0 "$viewer" 2>/dev/null || fail "$name: a Space after Open base ended the program"
+waitUntil boxShowsAList "$window" ||
+    fail "$name: the box shows no list after Open base ($(darkPixels "$work/box.png") dark pixels)"
+mv "$work/box.png" "$work/first.png"
+# The focus went on to the search box, not to "Exit".
+spaceGoesToTheSearchBox
 # Two searches scroll the box down the list.
 xdotool key BackSpace type GER
 click "$window" "$p2_x" "$p2_y" # "Searsh"
@@ -140,39 +214,44 @@ xdotool windowactivate --sync "$box" key Return
 waitForWindowCount "$viewer" 1 || fail "$name: Enter did not close \" Not found\""
 # Emptied by hand, the box takes the list again from its first line.
 click "$window" "$all_x" "$all_y"
+grabControl "$window" p "$work/p.png"
 xdotool key ctrl+a Delete
-sleep 0.2
+# "Open base" turns enabled once the box is empty.
+waitUntil controlChanged "$window" p "$work/p.png" || fail "$name: emptying the box left Open base grey"
 click "$window" "$p_x" "$p_y"
-waitForWindowCount "$viewer" 1 || fail "$name: a box appeared after the second Open base"
-grabBox "$window" "$work/again.png"
-differ=$(compare -metric AE "$work/first.png" "$work/again.png" null: 2>&1 || true)
-[[ "$differ" == "0" ]] ||
-    fail "$name: the second load shows other pixels than the first ($differ differ)"
+waitUntil boxShows "$window" "$work/first.png" ||
+    fail "$name: the second load shows other pixels than the first ($(compare -metric AE \
+        "$work/first.png" "$work/box.png" null: 2>&1 || true) differ)"
 # The right border resizes the window; an empty part of it moves it.
 X=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ { print $4 }')
 Y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ { print $4 }')
 edge=$((X + window_width)) y=$((Y + all_y))
 xdotool mousemove "$edge" "$y" sleep 0.2 mousedown 1 sleep 0.2 \
     mousemove $((edge + 23)) "$y" sleep 0.2 mousemove $((edge + 50)) "$y" sleep 0.3 mouseup 1
-sleep 0.3
-grep -q "Width: $((window_width + 50))$" <<<"$(xwininfo -id "$window")" ||
+widthIs() { grep -q "Width: $2$" <<<"$(xwininfo -id "$1")"; }
+waitUntil widthIs "$window" $((window_width + 50)) ||
     fail "$name: dragging the border did not resize: $(xwininfo -id "$window" | grep Width)"
 before="$X,$Y"
 # Above the captions, in the middle: no control there.
 xdotool mousemove --window "$window" "$window_x" $((Label1_top / 2)) sleep 0.2 mousedown 1 sleep 0.2 \
     mousemove $((X + 280)) $((Y + 30)) sleep 0.2 mousemove $((X + 250)) $((Y + 60)) sleep 0.3 mouseup 1
-sleep 0.3
-X=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ { print $4 }')
-Y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ { print $4 }')
-[[ "$X,$Y" != "$before" ]] || fail "$name: dragging an empty part did not move the window"
-# A drag from 2 px inside each edge and corner resizes the window from there,
-# 20 px outwards.
 geometryOf() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
         /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'
 }
-xdotool windowmove --sync "$window" 200 200 # room on every side
-sleep 0.3
+moved() { [[ "$(geometryOf "$1" | awk '{ print $1 "," $2 }')" != "$2" ]]; }
+waitUntil moved "$window" "$before" || fail "$name: dragging an empty part did not move the window"
+# A drag from 2 px inside each edge and corner resizes the window from there,
+# 20 px outwards.
+# Moved (--sync waits for that) to where a drag 20 px outwards has room on
+# every side, frame and all.
+xdotool windowmove --sync "$window" 200 200
+roomAround() {
+    local x y w h
+    read -r x y w h < <(geometryOf "$1")
+    ((x >= 50 && y >= 50 && x + w + 50 <= 1024 && y + h + 50 <= 768))
+}
+waitUntil roomAround "$window" || fail "$name: the window did not move to 200,200: $(geometryOf "$window")"
 for edge in "top left" top "top right" right "bottom right" bottom "bottom left" left; do
     read -r X Y W H < <(geometryOf "$window")
     # Along an edge, under the buttons or in the middle, clear of controls.
@@ -182,14 +261,13 @@ for edge in "top left" top "top right" right "bottom right" bottom "bottom left"
     xdotool mousemove $((X + px)) $((Y + py)) sleep 0.2 mousedown 1 sleep 0.2 \
         mousemove $((X + px + dx / 2)) $((Y + py + dy / 2)) sleep 0.2 \
         mousemove $((X + px + dx)) $((Y + py + dy)) sleep 0.3 mouseup 1
-    sleep 0.3
     expected="$X $Y $W $H"
     case $edge in *left*) expected="$((X + dx)) $Y $((W - dx)) $H" ;; *right*) expected="$X $Y $((W + dx)) $H" ;; esac
     read -r eX eY eW eH <<<"$expected"
     case $edge in top*) expected="$eX $((eY + dy)) $eW $((eH - dy))" ;; bottom*) expected="$eX $eY $eW $((eH + dy))" ;; esac
-    got=$(geometryOf "$window")
-    [[ "$got" == "$expected" ]] ||
-        fail "$name: a drag 2 px inside the window at its $edge made x y width height $got, not $expected"
+    geometryIs() { [[ "$(geometryOf "$1")" == "$2" ]]; }
+    waitUntil geometryIs "$window" "$expected" || fail "$name: a drag 2 px inside the window at its \
+$edge made x y width height $(geometryOf "$window"), not $expected"
 done
 exitAndCheck
 
@@ -208,8 +286,7 @@ cpu=$(taskset -pc $$ | sed 's/.*: //; s/[-,].*//')
 RATINGVIEW_DRIVE_C="$work/long" taskset -c "$cpu" "$program" >"$work/$name.log" 2>&1 &
 viewer=$!
 window=$(waitForWindows "$viewer" 1) || fail "$name: the window did not appear"
-xdotool windowactivate --sync "$window"
-sleep 0.3
+activate "$window"
 slowDown
 click "$window" "$p_x" "$p_y"
 opened=$(date +%s%N)
@@ -220,19 +297,26 @@ waited=$((($(date +%s%N) - opened) / 1000000))
     fail "$name: the dialog is titled '$(xdotool getwindowname "$dialog")'"
 # Esc and the window manager's close neither hide the dialog nor let the
 # window take input: a press of "Open base" starts no second open.
+# What must not happen has no end to wait for: each is watched for a bounded
+# 0.3 s (the program, slowed to a tenth, runs some 30 ms of it), about as long
+# as a hide or a new window takes to show even so.
 shown() {
     xwininfo -id "$dialog" 2>/dev/null | grep -q "IsViewable"
 }
+holdsFor03s() {
+    for _ in $(seq 6); do
+        "$@" || return 1
+        sleep 0.05
+    done
+}
+twoWindows() { (($(windowsOf "$viewer" | grep -c .) == 2)); }
 xdotool windowactivate "$dialog" 2>/dev/null || true
 xdotool key Escape
-sleep 0.3
-shown || fail "$name: Esc hid the progress dialog while the open went on"
+holdsFor03s shown || fail "$name: Esc hid the progress dialog while the open went on"
 xdotool key alt+F4
-sleep 0.3
-shown || fail "$name: Alt+F4 hid the progress dialog while the open went on"
+holdsFor03s shown || fail "$name: Alt+F4 hid the progress dialog while the open went on"
 click "$window" "$p_x" "$p_y"
-sleep 0.3
-(($(windowsOf "$viewer" | grep -c .) == 2)) ||
+holdsFor03s twoWindows ||
     fail "$name: more than the window and the dialog: $(windowsOf "$viewer" | grep -c .) windows"
 waitForWindowCount "$viewer" 1 || fail "$name: the progress dialog did not go away"
 lasted=$((($(date +%s%N) - opened) / 1000000))
@@ -240,14 +324,10 @@ stopSlowing
 kill -CONT "$viewer" 2>/dev/null || true
 echo "x11_smoke: $name: the dialog showed after $waited ms of an open of $lasted ms"
 kill -0 "$viewer" 2>/dev/null || fail "$name: the program ended during the open: $(cat "$work/$name.log")"
-sleep 0.5
-waitForWindowCount "$viewer" 1 || fail "$name: a box appeared after the open: $(cat "$work/$name.log")"
-grabBox "$window" "$work/long.png"
-differ=$(compare -metric AE "$work/first.png" "$work/long.png" null: 2>&1 || true)
-[[ "$differ" == "0" ]] || fail "$name: the list's first line is not shown ($differ pixels differ)"
+waitUntil boxShows "$window" "$work/first.png" ||
+    fail "$name: the list's first line is not shown ($(compare -metric AE "$work/first.png" \
+        "$work/box.png" null: 2>&1 || true) pixels differ)"
 # The focus went on to the search box, not to "Exit", as after a short open.
-xdotool key space
-sleep 0.3
-kill -0 "$viewer" 2>/dev/null || fail "$name: a Space after the open ended the program"
+spaceGoesToTheSearchBox
 exitAndCheck
 echo "x11_smoke: passed"
