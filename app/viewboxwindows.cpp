@@ -23,6 +23,10 @@ constexpr Position farUnits = 4 * LineWindows::units;
 // for one.
 constexpr Position measuredUnits = 512;
 constexpr Position searchUnits = 65536;
+// The most units a jump lays out to reach a far position: about a tenth of a
+// second of shaping. Past it, with no row start found near, the jump starts a
+// row of its own near the position.
+constexpr Position layoutUnits = 64 * LineWindows::units;
 
 // Letters and digits no line can break between: Latin, Cyrillic, digits.
 bool isWordUnit(char16_t unit)
@@ -64,6 +68,16 @@ LineWindows::Window LineWindows::at(const TextStore &store, Position line, Posit
             from = start;
             decided = seen;
         }
+    }
+    if (position - from > layoutUnits) {
+        // Laying out the whole way there would freeze the box for seconds on
+        // a line of one repeated character or of words all of one width, whose
+        // rows never meet. A row starts instead at the last word start within
+        // a window before `position` (at a window's edge inside a word longer
+        // than that, which no row holds whole anyway): the row before it may
+        // end short, a price paid only on such lines.
+        from = ownRowStart(store, lineStart, position);
+        decided = from;
     }
     for (;;) {
         Position to = from + units;
@@ -181,6 +195,24 @@ Position LineWindows::wideWordBefore(const TextStore &store, Position lineEnd, P
         high = low - 1;
     }
     return from;
+}
+
+Position LineWindows::ownRowStart(const TextStore &store, Position lineStart, Position position)
+{
+    const Position lineEnd = lineStart + store.lineLength(store.lineOf(lineStart));
+    const Position first = std::max(lineStart + 1, position - units);
+    const Position last = std::min(position, lineEnd - 1);
+    const std::u16string piece = store.text(first - 1, last + 1);
+    const auto unit = [&](Position at) { return piece[static_cast<std::size_t>(at - first + 1)]; };
+    for (Position at = last; at >= first; --at) {
+        if (unit(at - 1) == u' ' && unit(at) != u' ')
+            return at;
+    }
+    // No row starts between the halves of a surrogate pair.
+    const Position edge = lineStart + (last - lineStart) / units * units;
+    if (QChar::isLowSurrogate(store.at(edge)) && QChar::isHighSurrogate(store.at(edge - 1)))
+        return edge - 1;
+    return edge;
 }
 
 void LineWindows::edited(const TextStore::Change &change) noexcept

@@ -31,7 +31,8 @@ namespace rv {
 //   from one end or the other, the whole line's rows are those rows from
 //   there on. Rows of words of varied widths meet within a few rows; rows of
 //   words all of one width may never meet.
-// Failing both, a jump lays out the windows before it, each once. The
+// Failing both, a jump lays out the windows before it, each once, up to a
+// bound: past it, it starts a row of its own near where it lands. The
 // windows found are kept per line, and an edit keeps those whose text it
 // did not touch.
 class LineWindows
@@ -99,6 +100,10 @@ private:
     // (from, to], or `from`.
     Position wideWordBefore(const TextStore &store, Position lineEnd, Position from,
                             Position to) const;
+    // A row start of a line of its own choosing at or before `position`, no
+    // more than a window before it: after the last space there, else at a
+    // window's edge.
+    static Position ownRowStart(const TextStore &store, Position lineStart, Position position);
     // Where the rows from every start within the row laid out from `first`
     // meet, before `to`, or -1.
     Position rowsMeet(const TextStore &store, Position first, Position to) const;

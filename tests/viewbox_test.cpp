@@ -5,6 +5,7 @@
 
 #include "form3.h"
 #include "viewbox.h"
+#include "viewboxwindows.h"
 
 #include "ratingview/facts.h"
 #include "support/pixels.h"
@@ -1026,6 +1027,55 @@ private slots:
         QVERIFY(box.caretPosition() > 5'000'000 - 4096);
         QVERIFY(box.caretRect().top() >= 0);
         box.viewport()->grab();
+    }
+
+    // A far jump into a line whose rows never meet (no space at all, or
+    // words all of one width) lays out a few windows, not the whole way
+    // there: that froze the box for seconds at 20 M units.
+    void aFarJumpLaysOutAFewWindows_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::newRow("no space") << QStringLiteral("7");
+        QTest::newRow("words of one width") << QStringLiteral("7777777 ");
+    }
+
+    void aFarJumpLaysOutAFewWindows()
+    {
+        QFETCH(QString, word);
+        constexpr rv::TextStore::Position size = 20'000'000;
+        std::u16string line;
+        line.reserve(size);
+        while (line.size() < size)
+            line.append(reinterpret_cast<const char16_t *>(word.utf16()),
+                        static_cast<std::size_t>(word.size()));
+        line.resize(size);
+        rv::TextStore store;
+        store.adopt(std::move(line));
+        // Rows of 50 units from wherever they start, so rows from two
+        // starts never meet, and no word is wider than a row.
+        rv::TextStore::Position laidOut = 0;
+        rv::LineWindows windows({
+            [&](rv::TextStore::Position from, rv::TextStore::Position to) {
+                laidOut += to - from;
+                std::vector<rv::TextStore::Position> starts;
+                for (rv::TextStore::Position at = from; at < to; at += 50)
+                    starts.push_back(at);
+                return starts;
+            },
+            [](rv::TextStore::Position, rv::TextStore::Position) { return false; },
+            [] { return rv::TextStore::Position{1} << 20; },
+        });
+        for (const rv::TextStore::Position position : {size - 10, size / 2, size, size / 4 + 3}) {
+            laidOut = 0;
+            const rv::LineWindows::Window window = windows.at(store, 0, position);
+            QVERIFY2(window.start <= position && (position < window.end || position == size),
+                     qPrintable(QStringLiteral("%1 in [%2, %3)")
+                                    .arg(position)
+                                    .arg(window.start)
+                                    .arg(window.end)));
+            QVERIFY2(laidOut <= 64 * rv::LineWindows::units,
+                     qPrintable(QStringLiteral("%1 units laid out").arg(laidOut)));
+        }
     }
 
     // The Menu key opens the menu at the caret while the caret is in view,
