@@ -1,3 +1,4 @@
+// What the user adds to the text store: chunks of added units and their writer.
 #include "added.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The chunks of added text, typed or pasted, and the writer that appends to them.
 #pragma once
 
 // What the user adds to the text store, typed or pasted, kept in chunks that

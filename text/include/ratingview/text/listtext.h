@@ -1,3 +1,4 @@
+// The list as the base reader decoded it, handed to the text store as it stands.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The text store of the viewing box: the adopted list, edits, lines and undo.
 #pragma once
 
 #include "ratingview/text/listtext.h"
