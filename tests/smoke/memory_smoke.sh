@@ -153,11 +153,14 @@ tryOpen() {
 }
 
 # Steps of 12 MiB up to the first open that succeeds, then steps of 2 MiB
-# below it, where the last allocations of the open (the box's) run out.
+# below it, where the last allocations of the open (the box's) run out. The
+# steps reach 384 MiB past the start: what the open needs beyond it grows
+# with the processors it decodes on (a stack each) and the start's own peak
+# varies with when the toolkit's threads begin.
 step=$((12 * 1024))
 errors=0
 opened=""
-for k in $(seq 1 16); do
+for k in $(seq 1 32); do
     limit=$((start + k * step))
     tryOpen "$limit"
     if [[ "$outcome" == list ]]; then
