@@ -10,7 +10,8 @@
 #      a third shows " Not found" with its title whole, and the box is emptied
 #      by hand, "Open base" paints the same first line;
 #      the border resizes the window and an empty part of it moves it, and a
-#      drag 2 px inside each edge and corner resizes it from there;
+#      drag 2 px inside each edge and corner resizes it from there, over the
+#      box and the buttons too, clicking nothing;
 #   3. a long open shows its progress dialog, which Esc and Alt+F4 do not
 #      hide; a press of "Open base" during it starts no second open, and the
 #      list shows, with the focus in the search box, when the open ends;
@@ -268,6 +269,42 @@ for edge in "top left" top "top right" right "bottom right" bottom "bottom left"
     geometryIs() { [[ "$(geometryOf "$1")" == "$2" ]]; }
     waitUntil geometryIs "$window" "$expected" || fail "$name: a drag 2 px inside the window at its \
 $edge made x y width height $(geometryOf "$window"), not $expected"
+done
+# Where the box and the buttons reach the left or right edge, the band is
+# over them: a drag from 2 px inside resizes the window and reaches no
+# control. The box, emptied, would show the list again if "Open base" were
+# pressed, and letters typed after the drag go on into the search box, not
+# into the box, unless the drag took the focus there.
+xdotool windowsize --sync "$window" "$window_width" "$window_height"
+sleep 0.3
+click "$window" "$all_x" "$all_y"
+xdotool key ctrl+a Delete
+click "$window" "$ts_x" "$ts_y"
+grabBox "$window" "$work/empty.png"
+empty=$(darkPixels "$work/empty.png")
+for edge in "left at the box" "left at Open base" "right at Exit"; do
+    read -r X Y W H < <(geometryOf "$window")
+    case $edge in
+    *box) px=2 py=$all_y dx=-20 expected="$((X - 20)) $Y $((W + 20)) $H" ;;
+    *base) px=2 py=$p_y dx=-20 expected="$((X - 20)) $Y $((W + 20)) $H" ;;
+    *Exit) px=$((W - 3)) py=$Command1_y dx=20 expected="$X $Y $((W + 20)) $H" ;;
+    esac
+    xdotool mousemove $((X + px)) $((Y + py)) sleep 0.2 mousedown 1 sleep 0.2 \
+        mousemove $((X + px + dx / 2)) $((Y + py)) sleep 0.2 \
+        mousemove $((X + px + dx)) $((Y + py)) sleep 0.3 mouseup 1
+    sleep 0.3
+    kill -0 "$viewer" 2>/dev/null || fail "$name: a drag 2 px inside the $edge ended the program"
+    got=$(geometryOf "$window")
+    [[ "$got" == "$expected" ]] ||
+        fail "$name: a drag 2 px inside the $edge made x y width height $got, not $expected"
+    xdotool key x x x x
+    grabBox "$window" "$work/dragged.png"
+    dark=$(darkPixels "$work/dragged.png")
+    ((dark < empty + 100)) ||
+        fail "$name: a drag 2 px inside the $edge reached a control: the box shows $dark dark pixels, $empty when empty"
+    # Back to the size where the buttons reach the edges.
+    xdotool windowsize --sync "$window" "$window_width" "$window_height"
+    sleep 0.3
 done
 exitAndCheck
 
