@@ -116,8 +116,8 @@ char16_t PieceTable::at(Position position) const
     return b.narrow ? fromCp1251(b.codes.data()[i]) : b.units[i];
 }
 
-void PieceTable::forEachStoredRun(Position from, Position to,
-                                  const std::function<bool(const TextStore::StoredRun &)> &take) const
+void PieceTable::forEachStoredRun(
+    Position from, Position to, const std::function<bool(const TextStore::StoredRun &)> &take) const
 {
     for (std::size_t i = pieceAt(from); i < pieces.size() && from < to; ++i) {
         const Piece &p = pieces[i];
@@ -218,7 +218,7 @@ void PieceTable::sumFrom(std::size_t index)
 }
 
 void PieceTable::splice(Position at, Position length, const std::vector<Piece> &with,
-            std::vector<Piece> *removed)
+                        std::vector<Piece> *removed)
 {
     makeRoom(pieces, with.size() + 2);
     // Typing: the new units continue the piece before them in the added
@@ -241,8 +241,7 @@ void PieceTable::splice(Position at, Position length, const std::vector<Piece> &
                         pieces.begin() + static_cast<std::ptrdiff_t>(last));
     pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(first),
                  pieces.begin() + static_cast<std::ptrdiff_t>(last));
-    pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(first), with.begin(),
-                  with.end());
+    pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(first), with.begin(), with.end());
     // Join at the far end first, so that the near index stays valid.
     joinAt(first + with.size());
     joinAt(first);

@@ -104,9 +104,8 @@ void UndoHistory::abandon(const Entry &e) noexcept
 void UndoHistory::record(Entry &e) noexcept
 {
     if (depth > 0)
-        group =
-            e.inGroup ? GroupStart{group.added, group.mergeBroken, group.revision, e.group.room}
-                      : e.group;
+        group = e.inGroup ? GroupStart{group.added, group.mergeBroken, group.revision, e.group.room}
+                          : e.group;
     if (e.fresh) {
         ++done;
         e.top->single = e.single && depth == 0;

@@ -94,8 +94,7 @@ struct UndoHistory
     // history. `mark` and `revision` are the store's before the edit.
     // Allocates nothing.
     Entry place(const PieceTable &text, Position from, Position to, const Piece &inserted,
-                Position tail, bool merge, const added::Text::Mark &mark,
-                std::uint64_t revision);
+                Position tail, bool merge, const added::Text::Mark &mark, std::uint64_t revision);
     // Makes every allocation the entry needs, so that nothing can fail once
     // the text has changed: its step, the room for the pieces removed and
     // for joining them to the step's last edit, and in a group the room for
