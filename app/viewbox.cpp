@@ -1,8 +1,10 @@
-#include "viewbox.h"
+// The viewing box's core: its text, the caret and what follows every action, painting and events.
 
+#include "viewbox.h"
 #include "memoryroom.h"
 #include "qstringunits.h"
 #include "viewboxaccessible.h"
+#include "viewboxshared.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -31,19 +33,12 @@
 
 namespace rv {
 
+using namespace viewboxparts;
+
 namespace {
 
-// A line longer than this is laid out in windows (LineWindows), so that no
-// keystroke lays out more than a few thousand units. Lines of a real list
-// are a hundred units or so.
-constexpr TextStore::Position wholeLineUnits = 8192;
 // How far a double click looks for the end of a word.
 constexpr TextStore::Position wordReach = 4096;
-// Laid-out windows kept: the lines in view, the caret's and a few more.
-constexpr std::size_t cachedLayouts = 16;
-// The most text an event or a query for assistive tools or input methods
-// carries; the list itself can be a hundred megabytes.
-constexpr TextStore::Position reportedUnits = 65536;
 // A selection copied to the X11 primary selection at once; a longer one is
 // read when some program asks for it.
 constexpr TextStore::Position eagerSelectionUnits = 1 << 20;
@@ -92,23 +87,6 @@ bool isWordSeparator(char16_t unit)
     default:
         return false;
     }
-}
-
-// Typed and pasted text takes every paragraph break a text document knows
-// as a line break; the store folds CR LF and lone CR itself.
-QString withLineBreaks(QString text)
-{
-    const auto isBreak = [](QChar unit) {
-        return unit == QChar::ParagraphSeparator || unit.unicode() == 0xfdd0 ||
-               unit.unicode() == 0xfdd1;
-    };
-    // Read first: writing makes a copy of a pasted text, which may be long.
-    if (std::none_of(text.cbegin(), text.cend(), isBreak))
-        return text;
-    for (QChar &unit : text)
-        if (isBreak(unit))
-            unit = QLatin1Char('\n');
-    return text;
 }
 
 // What a plain text box hands the clipboard: line and paragraph separators
@@ -223,35 +201,6 @@ QString withShortcut(const QString &text, QKeySequence::StandardKey key)
 
 } // namespace
 
-// Batches the edits of one user action into one undo step and one
-// textChanged().
-class ViewBoxBatch
-{
-public:
-    explicit ViewBoxBatch(int &depth) : depth_(depth) { ++depth_; }
-    ~ViewBoxBatch() { --depth_; }
-    ViewBoxBatch(const ViewBoxBatch &) = delete;
-    ViewBoxBatch &operator=(const ViewBoxBatch &) = delete;
-
-private:
-    int &depth_;
-};
-
-int ViewBox::Laid::toLayout(Position position) const
-{
-    const int offset = static_cast<int>(position - start);
-    if (preeditAt >= 0 && offset > preeditAt)
-        return offset + preeditLength;
-    return offset;
-}
-
-ViewBox::Position ViewBox::Laid::fromLayout(int offset) const
-{
-    if (preeditAt >= 0 && offset > preeditAt)
-        offset = std::max(preeditAt, offset - preeditLength);
-    return start + offset;
-}
-
 ViewBox::ViewBox(QWidget *parent)
     : QAbstractScrollArea(parent),
       windows_({[this](Position from, Position to) { return rowStarts(from, to); },
@@ -360,226 +309,6 @@ void ViewBox::fitOneLine()
     constexpr int side = 4;
     setViewportMargins(side, spare / 2, side, spare - spare / 2);
     forgetWrapping();
-}
-
-// Windows of a line.
-
-LineWindows::Window ViewBox::windowOf(Position line, Position position) const
-{
-    const Position start = store_.lineStart(line);
-    const Position length = store_.lineLength(line);
-    if (length <= wholeLineUnits)
-        return {start, start + length};
-    return windows_.at(store_, line, position);
-}
-
-void ViewBox::wrap(QTextLayout &layout) const
-{
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTextDirection(layoutDirection());
-    layout.setTextOption(option);
-    // As a plain text document lays out a block: leading included, lines
-    // stacked from the top at the box's width.
-    const qreal width = viewport()->width();
-    qreal y = 0;
-    layout.beginLayout();
-    for (;;) {
-        QTextLine textLine = layout.createLine();
-        if (!textLine.isValid())
-            break;
-        textLine.setLeadingIncluded(true);
-        textLine.setLineWidth(width);
-        textLine.setPosition(QPointF(0, y));
-        y += textLine.height();
-        if (textLine.leading() < 0)
-            y += qCeil(textLine.leading());
-    }
-    layout.endLayout();
-}
-
-std::vector<ViewBox::Position> ViewBox::rowStarts(Position from, Position to) const
-{
-    QTextLayout layout(text(from, to), font(), viewport());
-    wrap(layout);
-    std::vector<Position> starts;
-    starts.reserve(static_cast<std::size_t>(layout.lineCount()));
-    for (int row = 0; row < layout.lineCount(); ++row)
-        starts.push_back(from + layout.lineAt(row).textStart());
-    return starts;
-}
-
-// A word is wider than a row by far when a quarter more than the row would
-// not hold it: its width alone and its width in a row differ by a pixel or
-// so (kerning, bearings).
-bool ViewBox::widerThanARow(Position from, Position to) const
-{
-    const QFontMetricsF metrics(font(), viewport());
-    return metrics.horizontalAdvance(text(from, to)) > viewport()->width() * 1.25;
-}
-
-ViewBox::Position ViewBox::fewestWiderThanARow() const
-{
-    const QFontMetricsF metrics(font(), viewport());
-    return static_cast<Position>(viewport()->width() * 1.25 / std::max(metrics.maxWidth(), 1.0));
-}
-
-const ViewBox::Laid &ViewBox::laid(Position line, Position window) const
-{
-    for (Laid &entry : laid_)
-        if (entry.layout && entry.line == line && entry.start == window) {
-            entry.used = ++laidClock_;
-            return entry;
-        }
-    Laid *slot = nullptr;
-    if (laid_.size() < cachedLayouts)
-        slot = &laid_.emplace_back();
-    else
-        slot = &*std::min_element(laid_.begin(), laid_.end(),
-                                  [](const Laid &a, const Laid &b) { return a.used < b.used; });
-    const auto [start, end] = windowOf(line, window);
-    slot->line = line;
-    slot->start = start;
-    slot->end = end;
-    slot->used = ++laidClock_;
-    slot->preeditAt = -1;
-    slot->preeditLength = 0;
-    slot->layout = std::make_unique<QTextLayout>(text(start, end), font(), viewport());
-    QTextLayout &layout = *slot->layout;
-    layout.setCacheEnabled(true);
-    if (!preedit_.isEmpty() && caret_ >= start && caret_ <= end && store_.lineOf(caret_) == line &&
-        windowOf(line, caret_).start == start) {
-        slot->preeditAt = static_cast<int>(caret_ - start);
-        slot->preeditLength = static_cast<int>(preedit_.size());
-        layout.setPreeditArea(slot->preeditAt, preedit_);
-        QList<QTextLayout::FormatRange> formats = preeditFormats_;
-        for (QTextLayout::FormatRange &range : formats)
-            range.start += slot->preeditAt;
-        layout.setFormats(formats);
-    }
-    wrap(layout);
-    return *slot;
-}
-
-void ViewBox::forgetLayouts()
-{
-    laid_.clear();
-    ++layoutGeneration_;
-}
-
-void ViewBox::forgetWrapping()
-{
-    laid_.clear();
-    ++layoutGeneration_;
-    windows_.forget();
-}
-
-// Visual lines.
-
-ViewBox::Row ViewBox::rowOf(Position position) const
-{
-    position = std::clamp<Position>(position, 0, store_.size());
-    const Position line = store_.lineOf(position);
-    const Laid &entry = laid(line, windowOf(line, position).start);
-    int offset = entry.toLayout(position);
-    if (entry.preeditAt >= 0 && position == caret_ && offset == entry.preeditAt)
-        offset += preeditCursor_;
-    const QTextLine textLine = entry.layout->lineForTextPosition(offset);
-    return {line, entry.start, textLine.isValid() ? textLine.lineNumber() : 0};
-}
-
-bool ViewBox::nextRow(Row &row) const
-{
-    const Laid &entry = laid(row.line, row.window);
-    if (row.row + 1 < entry.layout->lineCount()) {
-        ++row.row;
-        return true;
-    }
-    if (entry.end < lineEndOf(entry.start)) {
-        row = {row.line, entry.end, 0};
-        return true;
-    }
-    if (row.line + 1 < store_.lineCount()) {
-        row = {row.line + 1, store_.lineStart(row.line + 1), 0};
-        return true;
-    }
-    return false;
-}
-
-bool ViewBox::previousRow(Row &row) const
-{
-    if (row.row > 0) {
-        --row.row;
-        return true;
-    }
-    // The window before ends where this one starts.
-    Position line = row.line;
-    if (row.window == store_.lineStart(line)) {
-        if (line == 0)
-            return false;
-        --line;
-    }
-    const Position window = windowOf(line, row.window - 1).start;
-    row = {line, window, laid(line, window).layout->lineCount() - 1};
-    return true;
-}
-
-QTextLine ViewBox::textLine(const Row &row) const
-{
-    return laid(row.line, row.window).layout->lineAt(row.row);
-}
-
-ViewBox::Position ViewBox::rowStart(const Row &row) const
-{
-    const Laid &entry = laid(row.line, row.window);
-    return entry.fromLayout(entry.layout->lineAt(row.row).textStart());
-}
-
-ViewBox::Row ViewBox::topRow() const
-{
-    return rowOf(top_);
-}
-
-void ViewBox::setTop(const Row &row)
-{
-    const Position start = rowStart(row);
-    if (start != rowStart(topRow()))
-        viewport()->update();
-    top_ = start;
-}
-
-ViewBox::Position ViewBox::firstVisiblePosition() const
-{
-    return rowStart(topRow());
-}
-
-bool ViewBox::restShowsFrom(Row row) const
-{
-    const qreal height = viewport()->height();
-    for (qreal y = 0;;) {
-        y += textLine(row).height();
-        if (y > height)
-            return false;
-        if (!nextRow(row))
-            return true;
-    }
-}
-
-int ViewBox::wholeRowsInView() const
-{
-    const qreal height = viewport()->height();
-    Row row = topRow();
-    qreal y = 0;
-    int count = 0;
-    for (;;) {
-        y += textLine(row).height();
-        if (y > height && count > 0)
-            break;
-        ++count;
-        if (!nextRow(row))
-            break;
-    }
-    return std::max(count, 1);
 }
 
 // Cursor movement, the way a text cursor moves in a plain text document.
@@ -759,75 +488,6 @@ bool ViewBox::move(Move move, bool keepAnchor)
     return true;
 }
 
-ViewBox::Position ViewBox::hitTest(QPointF point) const
-{
-    Row row = topRow();
-    qreal y = 0; // the top of `row`
-    if (point.y() < 0) {
-        while (y > point.y()) {
-            Row above = row;
-            if (!previousRow(above))
-                return rowStart(row);
-            row = above;
-            y -= textLine(row).height();
-        }
-    } else {
-        for (;;) {
-            const qreal height = textLine(row).height();
-            if (point.y() < y + height)
-                break;
-            Row below = row;
-            if (!nextRow(below)) {
-                // Below the last line: the end of the text.
-                const Laid &entry = laid(row.line, row.window);
-                const QTextLine line = entry.layout->lineAt(row.row);
-                return entry.fromLayout(line.textStart() + line.textLength());
-            }
-            y += height;
-            row = below;
-        }
-    }
-    const Laid &entry = laid(row.line, row.window);
-    return entry.fromLayout(entry.layout->lineAt(row.row).xToCursor(point.x()));
-}
-
-QRect ViewBox::caretRect() const
-{
-    return positionRect(caret_);
-}
-
-QRect ViewBox::positionRect(Position position) const
-{
-    const Row top = topRow();
-    const Row row = rowOf(position);
-    // The caret's line relative to the top, walked from whichever is first.
-    qreal y = 0;
-    if (rowStart(row) >= rowStart(top)) {
-        Row walk = top;
-        int guard = 0;
-        while (!(walk == row) && guard++ < 256) {
-            y += textLine(walk).height();
-            if (!nextRow(walk))
-                break;
-        }
-    } else {
-        Row walk = row;
-        int guard = 0;
-        while (!(walk == top) && guard++ < 256) {
-            y -= textLine(walk).height();
-            if (!nextRow(walk))
-                break;
-        }
-    }
-    const Laid &entry = laid(row.line, row.window);
-    const QTextLine line = entry.layout->lineAt(row.row);
-    int offset = entry.toLayout(position);
-    if (position == caret_ && entry.preeditAt >= 0 && offset == entry.preeditAt)
-        offset += preeditCursor_;
-    const qreal x = line.cursorToX(offset);
-    return QRectF(x, y, 1, line.height()).toAlignedRect();
-}
-
 // What follows every user action.
 
 void ViewBox::setCaret(Position position, bool keepAnchor)
@@ -841,41 +501,6 @@ void ViewBox::setCaret(Position position, bool keepAnchor)
 void ViewBox::ensureCaretVisible()
 {
     ensureVisible(caret_);
-}
-
-void ViewBox::ensureVisible(Position position)
-{
-    const Row target = rowOf(position);
-    const Row top = topRow();
-    if (rowStart(target) < rowStart(top)) {
-        setTop(target);
-        return;
-    }
-    const qreal height = viewport()->height();
-    Row row = top;
-    qreal y = 0;
-    for (;;) {
-        const qreal rowHeight = textLine(row).height();
-        if (row == target) {
-            if (y + rowHeight <= height || y == 0)
-                return;
-            break;
-        }
-        y += rowHeight;
-        if (y >= height || !nextRow(row))
-            break;
-    }
-    // The target becomes the last whole line in view.
-    Row first = target;
-    qreal total = textLine(target).height();
-    for (Row above = target; previousRow(above);) {
-        const qreal aboveHeight = textLine(above).height();
-        if (total + aboveHeight > height)
-            break;
-        total += aboveHeight;
-        first = above;
-    }
-    setTop(first);
 }
 
 void ViewBox::settle(bool forceSelectionEvent)
