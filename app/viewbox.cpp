@@ -9,18 +9,14 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QDrag>
 #include <QFocusEvent>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QStyleHints>
 #include <QTextBoundaryFinder>
 #include <QTextLine>
@@ -29,30 +25,12 @@
 
 #include <algorithm>
 #include <limits>
-#include <tuple>
 
 namespace rv {
 
 using namespace viewboxparts;
 
 namespace {
-
-// A selection copied to the X11 primary selection at once; a longer one is
-// read when some program asks for it.
-constexpr TextStore::Position eagerSelectionUnits = 1 << 20;
-
-// What a plain text box hands the clipboard: line and paragraph separators
-// as line breaks and no-break spaces as spaces.
-QString forClipboard(QString text)
-{
-    for (QChar &unit : text) {
-        if (unit == QChar::LineSeparator || unit == QChar::ParagraphSeparator)
-            unit = QLatin1Char('\n');
-        else if (unit == QChar::Nbsp)
-            unit = QLatin1Char(' ');
-    }
-    return text;
-}
 
 // The keys a text box keeps from the window's shortcuts.
 bool isCommonTextEditShortcut(const QKeyEvent *key)
@@ -108,47 +86,6 @@ bool isAcceptableInput(const QKeyEvent *event)
     if (first.isPrint() || first.category() == QChar::Other_PrivateUse)
         return true;
     return first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate();
-}
-
-// A long selection in the X11 primary selection, read from the box when a
-// program asks for it; empty once the text has changed since.
-class LazySelection : public QMimeData
-{
-public:
-    LazySelection(const ViewBox *box, std::uint64_t revision, TextStore::Position from,
-                  TextStore::Position to)
-        : box_(box), revision_(revision), from_(from), to_(to)
-    {}
-
-    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
-    bool hasFormat(const QString &type) const override
-    {
-        return type == QLatin1String("text/plain");
-    }
-
-protected:
-    QVariant retrieveData(const QString &type, QMetaType) const override
-    {
-        if (type != QLatin1String("text/plain") || !box_ || box_->store().revision() != revision_)
-            return QString();
-        return forClipboard(box_->text(from_, to_));
-    }
-
-private:
-    QPointer<const ViewBox> box_;
-    std::uint64_t revision_;
-    TextStore::Position from_;
-    TextStore::Position to_;
-};
-
-QString withShortcut(const QString &text, QKeySequence::StandardKey key)
-{
-    if (QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus))
-        return text;
-    const QKeySequence sequence(key);
-    if (sequence.isEmpty())
-        return text;
-    return text + QLatin1Char('\t') + sequence.toString(QKeySequence::NativeText);
 }
 
 } // namespace
@@ -312,321 +249,6 @@ void ViewBox::restartBlinking()
     const int flash = QGuiApplication::styleHints()->cursorFlashTime();
     if (flash >= 2)
         blinkTimer_.start(flash / 2, this);
-}
-
-// Editing.
-
-void ViewBox::edit(const std::function<void()> &action)
-{
-    // What an action moves before it edits, put back when the text is.
-    const auto moved = [this] {
-        return std::tie(caret_, anchor_, top_, wordStart_, wordEnd_, blockStart_, blockEnd_,
-                        desiredX_);
-    };
-    const std::uint64_t revision = store_.revision();
-    const std::tuple<Position, Position, Position, Position, Position, Position, Position, qreal>
-        kept = moved();
-    const auto attempt = [&] {
-        try {
-            action();
-        } catch (...) {
-            // Edits of the action made so far are taken back; the text is
-            // then as it was, so no textChanged() is due.
-            if (batchOpen_) {
-                batchOpen_ = false;
-                if (const auto span = store_.cancelStep()) {
-                    const ViewBoxBatch quiet(batch_);
-                    changed(*span);
-                }
-            }
-            changePending_ = false;
-            batchCaret_ = -1;
-            if (store_.revision() == revision)
-                moved() = kept;
-            viewport()->update();
-            throw;
-        }
-    };
-    if (reporter_)
-        reporter_(attempt);
-    else
-        attempt();
-}
-
-void ViewBox::change(Position from, Position to, std::u16string_view with, bool merge)
-{
-    if (batch_ > 0 && !batchOpen_) {
-        store_.beginStep(batchCaret_);
-        batchOpen_ = true;
-    }
-    // The store fails cleanly when memory runs out, and leaves the box as it
-    // was; the toolkit's work on the change could not, so room for it is
-    // held while the store edits.
-    TextStore::Change made;
-    {
-        const MemoryRoom room;
-        made = store_.replace(from, to, with, merge && batch_ == 0);
-    }
-    changed(made);
-}
-
-void ViewBox::changed(const TextStore::Change &change, bool assigned)
-{
-    // An edit that changes nothing is no change; an assignment always is.
-    if (!assigned && change.removed == 0 && change.inserted == 0)
-        return;
-    forgetLayouts();
-    windows_.edited(change);
-    // Kept positions follow the text as a text cursor does: into the start of
-    // a removed range, past what is inserted where they stand.
-    const auto follow = [&change](Position &position) {
-        if (position < change.at)
-            return;
-        if (position > change.at)
-            position =
-                position < change.at + change.removed ? change.at : position - change.removed;
-        position += change.inserted;
-    };
-    if (top_ > change.at)
-        top_ = top_ >= change.at + change.removed ? top_ - change.removed + change.inserted
-                                                  : change.at;
-    top_ = std::clamp<Position>(top_, 0, store_.size());
-    if (assigned) {
-        wordStart_ = wordEnd_ = blockStart_ = blockEnd_ = -1;
-    } else {
-        for (Position *kept : {&wordStart_, &wordEnd_, &blockStart_, &blockEnd_})
-            if (*kept >= 0)
-                follow(*kept);
-    }
-    pageYValid_ = false;
-    if (QAccessible::isActive()) {
-        const auto at = static_cast<int>(change.at);
-        const QString inserted =
-            text(change.at, change.at + std::min(change.inserted, reportedUnits));
-        // The removed text is gone from the store; tools take its length.
-        const QString removed(static_cast<qsizetype>(std::min(change.removed, reportedUnits)),
-                              QLatin1Char(' '));
-        if (change.removed == 0) {
-            QAccessibleTextInsertEvent event(this, at, inserted);
-            QAccessible::updateAccessibility(&event);
-        } else if (change.inserted == 0) {
-            QAccessibleTextRemoveEvent event(this, at, removed);
-            QAccessible::updateAccessibility(&event);
-        } else {
-            QAccessibleTextUpdateEvent event(this, at, removed, inserted);
-            QAccessible::updateAccessibility(&event);
-        }
-    }
-    if (batch_ > 0)
-        changePending_ = true;
-    else
-        emit textChanged();
-    viewport()->update();
-}
-
-void ViewBox::endBatch()
-{
-    if (batchOpen_) {
-        store_.endStep();
-        batchOpen_ = false;
-    }
-    if (changePending_) {
-        changePending_ = false;
-        emit textChanged();
-    }
-}
-
-void ViewBox::removeSelection()
-{
-    if (!hasSelection())
-        return;
-    const Position from = selectionStart();
-    change(from, from + selectionLength(), {}, false);
-    setCaret(from);
-    // A removed selection starts a new undo step for whatever follows.
-    if (batch_ == 0)
-        store_.breakMerge();
-}
-
-void ViewBox::insertText(const QString &typed, bool merge)
-{
-    const QString text = withLineBreaks(typed);
-    const Position from = selectionStart();
-    const Position to = from + selectionLength();
-    const bool over = hasSelection();
-    const Position before = store_.size();
-    change(from, to, units(text), merge && !over);
-    // The store folds CR LF and lone CR, so what it took is read off its size.
-    setCaret(from + (store_.size() - before) + (to - from));
-}
-
-void ViewBox::insertFromMimeData(const QMimeData *source)
-{
-    if (!source)
-        return;
-    const QString text = source->text();
-    if (text.isEmpty())
-        return;
-    insertText(text, false);
-}
-
-QMimeData *ViewBox::selectionMimeData() const
-{
-    auto mime = std::make_unique<QMimeData>();
-    mime->setText(forClipboard(text(selectionStart(), selectionStart() + selectionLength())));
-    return mime.release();
-}
-
-void ViewBox::setClipboardSelection()
-{
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (!hasSelection() || !clipboard->supportsSelection())
-        return;
-    if (selectionLength() <= eagerSelectionUnits)
-        clipboard->setMimeData(selectionMimeData(), QClipboard::Selection);
-    else
-        clipboard->setMimeData(new LazySelection(this, store_.revision(), selectionStart(),
-                                                 selectionStart() + selectionLength()),
-                               QClipboard::Selection);
-}
-
-void ViewBox::replaceText(Position from, Position to, const QString &with)
-{
-    edit([&] {
-        commitPreedit();
-        from = std::clamp<Position>(from, 0, store_.size());
-        to = std::clamp<Position>(to, from, store_.size());
-        if (from == to && with.isEmpty())
-            return; // an edit of nothing leaves the caret where it is
-        anchor_ = from;
-        caret_ = to;
-        {
-            const ViewBoxBatch batch(batch_);
-            removeSelection();
-            if (!with.isEmpty())
-                insertText(with, false);
-        }
-        endBatch();
-        ensureCaretVisible();
-        settle();
-    });
-}
-
-void ViewBox::undo()
-{
-    edit([this] {
-        commitPreedit();
-        std::optional<TextStore::Restored> undone;
-        {
-            const MemoryRoom room; // see change()
-            undone = store_.undo();
-        }
-        restore(undone);
-    });
-}
-
-void ViewBox::redo()
-{
-    edit([this] {
-        commitPreedit();
-        std::optional<TextStore::Restored> redone;
-        {
-            const MemoryRoom room; // see change()
-            redone = store_.redo();
-        }
-        restore(redone);
-    });
-}
-
-void ViewBox::restore(const std::optional<TextStore::Restored> &restored)
-{
-    if (restored) {
-        changed(restored->change);
-        caret_ = std::clamp<Position>(restored->caret, 0, store_.size());
-        anchor_ = std::clamp<Position>(restored->anchor, 0, store_.size());
-        desiredX_ = -1;
-    }
-    ensureCaretVisible();
-    settle();
-}
-
-void ViewBox::copy()
-{
-    edit([this] {
-        if (hasSelection())
-            QGuiApplication::clipboard()->setMimeData(selectionMimeData());
-    });
-}
-
-void ViewBox::cut()
-{
-    edit([this] {
-        if (!hasSelection())
-            return;
-        copy();
-        removeSelection();
-        ensureCaretVisible();
-        settle();
-    });
-}
-
-void ViewBox::paste()
-{
-    edit([this] {
-        insertFromMimeData(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard));
-        ensureCaretVisible();
-        settle();
-    });
-}
-
-void ViewBox::selectAll()
-{
-    const Position before = selectionLength();
-    anchor_ = 0;
-    caret_ = store_.size();
-    desiredX_ = -1;
-    settle(before != selectionLength());
-}
-
-void ViewBox::deleteSelection()
-{
-    edit([this] {
-        removeSelection();
-        settle();
-    });
-}
-
-QMenu *ViewBox::createStandardContextMenu()
-{
-    // The actions, texts and translations of Qt's own text boxes.
-    const auto tr = [](const char *text) {
-        return QCoreApplication::translate("QWidgetTextControl", text);
-    };
-    auto *menu = new QMenu(this);
-    const auto add = [&](const QString &text, const char *name, bool enabled, auto slot) {
-        QAction *action = menu->addAction(text, this, slot);
-        action->setEnabled(enabled);
-        action->setObjectName(QString::fromLatin1(name));
-        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
-        if (!icon.isNull())
-            action->setIcon(icon);
-        return action;
-    };
-    add(withShortcut(tr("&Undo"), QKeySequence::Undo), "edit-undo", store_.canUndo(),
-        &ViewBox::undo);
-    add(withShortcut(tr("&Redo"), QKeySequence::Redo), "edit-redo", store_.canRedo(),
-        &ViewBox::redo);
-    menu->addSeparator();
-    add(withShortcut(tr("Cu&t"), QKeySequence::Cut), "edit-cut", hasSelection(), &ViewBox::cut);
-    add(withShortcut(tr("&Copy"), QKeySequence::Copy), "edit-copy", hasSelection(), &ViewBox::copy);
-    const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
-    add(withShortcut(tr("&Paste"), QKeySequence::Paste), "edit-paste",
-        clipboard && clipboard->hasText(), &ViewBox::paste);
-    add(tr("Delete"), "edit-delete", hasSelection(), &ViewBox::deleteSelection);
-    menu->addSeparator();
-    add(withShortcut(tr("Select All"), QKeySequence::SelectAll), "select-all", !store_.empty(),
-        &ViewBox::selectAll);
-    return menu;
 }
 
 // Events.
@@ -1318,19 +940,6 @@ void ViewBox::wheelEvent(QWheelEvent *event)
             break;
     setTop(top);
     event->accept();
-}
-
-void ViewBox::contextMenuEvent(QContextMenuEvent *event)
-{
-    QMenu *menu = createStandardContextMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    // From the keyboard the menu comes at the caret; a caret scrolled out of
-    // view would put it away from the box, so it opens at the box's middle.
-    QPoint at = event->globalPos();
-    if (event->reason() == QContextMenuEvent::Keyboard &&
-        !viewport()->rect().contains(viewport()->mapFromGlobal(at)))
-        at = viewport()->mapToGlobal(viewport()->rect().center());
-    menu->popup(at);
 }
 
 void ViewBox::dragEnterEvent(QDragEnterEvent *event)
