@@ -13,7 +13,7 @@
 #include "ratingview/config.h"
 #include "ratingview/facts.h"
 #include "ratingview/search/find.h"
-#include "ratingview/search/runs.h"
+#include "ratingview/text/storesearch.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -34,7 +34,6 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -487,18 +486,7 @@ void Form3::announceLineInView()
 
 std::int64_t Form3::findInAll(std::u16string_view needle, std::int64_t start)
 {
-    const TextStore &list = all->store();
-    // Only the text from the start on is read, in the long runs the store
-    // keeps it in and as it keeps them (the list's one-byte codes are not
-    // widened), so a press costs what it scans, however long the list.
-    return findNextInTextRuns(
-        list.size(), needle, start,
-        [&list](std::int64_t from, std::int64_t to, const std::function<bool(TextRun)> &take) {
-            list.forEachStoredRun(from, to, [&take](const TextStore::StoredRun &run) {
-                return run.codes ? take(TextRun(std::span(run.codes, run.size)))
-                                 : take(TextRun(std::u16string_view(run.units, run.size)));
-            });
-        });
+    return findNextInStore(all->store(), needle, start);
 }
 
 } // namespace rv

@@ -1,6 +1,7 @@
 #include "ratingview/platform/cp1251.h"
 #include "ratingview/search/find.h"
 #include "ratingview/text/store.h"
+#include "ratingview/text/storesearch.h"
 
 #include "support/casename.h"
 #include "support/failingallocation.h"
@@ -1022,21 +1023,6 @@ TEST(TextStoreAdded, AStepTakenBackKeepsRedo)
 
 // --- Find over the store ---------------------------------------------------
 
-// What the "Searsh" step gets from the store: the runs from the start
-// position on, fed to the scanner.
-std::int64_t findInStore(const rv::TextStore &store, std::u16string_view needle, std::int64_t start)
-{
-    if (start > store.size())
-        return 0;
-    rv::NextScanner scanner(needle, start, start);
-    std::int64_t found = 0;
-    store.forEachRun(start - 1, store.size(), [&](std::u16string_view run) {
-        found = scanner.feed(run);
-        return found != 0;
-    });
-    return found != 0 ? found : scanner.finish();
-}
-
 TEST(TextStoreFind, MatchesAPlainSearchOfTheWholeText)
 {
     std::mt19937 random(1251);
@@ -1068,9 +1054,9 @@ TEST(TextStoreFind, MatchesAPlainSearchOfTheWholeText)
             1, static_cast<std::int64_t>(text.size()) + 1)(random);
         const std::size_t expected =
             std::u16string_view(text).find(needle, static_cast<std::size_t>(start - 1));
-        ASSERT_EQ(findInStore(store, needle, start), expected == std::u16string_view::npos
-                                                         ? 0
-                                                         : static_cast<std::int64_t>(expected) + 1)
+        ASSERT_EQ(rv::findNextInStore(store, needle, start),
+                  expected == std::u16string_view::npos ? 0
+                                                        : static_cast<std::int64_t>(expected) + 1)
             << "needle " << testing::PrintToString(needle) << " from " << start;
     }
 }
