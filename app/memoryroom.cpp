@@ -1,3 +1,5 @@
+// Holding and handing back the memory kept for the toolkit.
+
 #include "memoryroom.h"
 
 namespace rv {

@@ -1,3 +1,5 @@
+// Memory held back for the toolkit while the program's own work may fill memory.
+
 #pragma once
 
 #include <cstddef>

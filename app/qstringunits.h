@@ -1,6 +1,6 @@
-#pragma once
-
 // A QString's text as the Qt-free targets take it: its UTF-16 units.
+
+#pragma once
 
 #include <QString>
 

@@ -1,3 +1,5 @@
+// The viewing box: a plain text view of its own over the text store.
+
 #pragma once
 
 #include "ratingview/text/store.h"

@@ -1,3 +1,5 @@
+// The viewing box as assistive tools see it: its text and editable-text interfaces.
+
 #include "viewboxaccessible.h"
 
 #include "viewbox.h"

@@ -1,3 +1,5 @@
+// Installs the viewing box's accessible interface.
+
 #pragma once
 
 namespace rv {

@@ -1,3 +1,5 @@
+// Where the viewing box cuts a long line into the windows it lays out.
+
 #pragma once
 
 #include "ratingview/text/store.h"
