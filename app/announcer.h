@@ -1,3 +1,5 @@
+// The notification that tells a screen reader what a search brought into view.
+
 #pragma once
 
 #include <QWidget>

@@ -1,3 +1,5 @@
+// The window Form3: its controls, their places and fonts, and its handlers.
+
 #include "form3.h"
 
 #include "announcer.h"

@@ -1,3 +1,5 @@
+// The program's one window, Form3, with its controls and its handlers.
+
 #pragma once
 
 #include "viewbox.h"

@@ -1,3 +1,5 @@
+// The window's 4-px frame band: a press there resizes, elsewhere empty it moves.
+
 #pragma once
 
 #include <QObject>

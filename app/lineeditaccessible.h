@@ -1,3 +1,5 @@
+// The text a screen reader reads of a line edit, answered without the toolkit's own.
+
 #pragma once
 
 namespace rv {

@@ -1,3 +1,5 @@
+// Start-up: checks that a window can show, then makes Form3 and runs its events.
+
 #include "form3.h"
 #include "report.h"
 #include "toolkitstart.h"

@@ -1,3 +1,5 @@
+// The one place the program tells the user of an error: its box and its text.
+
 #pragma once
 
 #include <exception>

@@ -1,3 +1,5 @@
+// The search box: a line edit that keeps its selection while it has no focus.
+
 #pragma once
 
 #include <QLineEdit>

@@ -1,3 +1,5 @@
+// Before and while the toolkit starts: the window platform it will use, or why not.
+
 #pragma once
 
 #include "ratingview/platform/desktop.h"

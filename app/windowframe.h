@@ -1,3 +1,5 @@
+// Asks the window manager for a border without a title bar, per window system.
+
 #pragma once
 
 class QWidget;

@@ -1,3 +1,5 @@
+// Where the program is built without X11: the frame Qt's window flags give stands.
+
 #include "windowframe.h"
 
 namespace rv {

@@ -1,3 +1,5 @@
+// The border without a title bar on X11 through Motif hints; frameless on Wayland.
+
 #include "windowframe.h"
 
 #include <QGuiApplication>
