@@ -41,7 +41,7 @@ ViewBox::ViewBox(QWidget *parent)
     colours.setBrush(QPalette::Window, colours.brush(QPalette::Base));
     setPalette(colours);
     setAutoFillBackground(true);
-    laid_.reserve(cachedLayouts);
+    windowLayouts_.reserve(cachedLayouts);
 }
 
 ViewBox::~ViewBox() = default;
@@ -68,13 +68,13 @@ void ViewBox::takeList(const std::function<TextStore::Change()> &adopt)
     caret_ = anchor_ = top_ = 0;
     desiredX_ = -1;
     wordStart_ = wordEnd_ = blockStart_ = blockEnd_ = -1;
-    changed(adopted, true);
+    followChange(adopted, true);
     ensureCaretVisible();
     // The caret is put at the start anew, and that is reported even where it
     // stood there before, as a text box does on an assignment: a screen
     // reader learns where it is in the new text.
     reportedCaret_ = reportedAnchor_ = -1;
-    settle();
+    reportCaretAndSelection();
 }
 
 QString ViewBox::text() const
@@ -107,7 +107,7 @@ void ViewBox::setSelection(Position start, Position length)
     ensureCaretVisible();
     caret_ = end;
     ensureCaretVisible();
-    settle();
+    reportCaretAndSelection();
 }
 
 int ViewBox::lineHeight() const
@@ -146,7 +146,7 @@ void ViewBox::ensureCaretVisible()
     ensureVisible(caret_);
 }
 
-void ViewBox::settle(bool forceSelectionEvent)
+void ViewBox::reportCaretAndSelection(bool forceSelectionEvent)
 {
     const bool caretMoved = caret_ != reportedCaret_;
     const bool hadSelection = reportedCaret_ != reportedAnchor_;
@@ -200,7 +200,7 @@ void ViewBox::paintEvent(QPaintEvent *)
     Row row = topRow();
     qreal y = 0;
     for (bool first = true;; first = false) {
-        const Laid &entry = laid(row.line, row.window);
+        const WindowLayout &entry = windowLayout(row.line, row.window);
         const QTextLine line = entry.layout->lineAt(row.row);
         // Only whole lines show: the box paints nothing of a line that would
         // not fit.
@@ -242,7 +242,7 @@ void ViewBox::paintEvent(QPaintEvent *)
         for (int guard = 0; guard < 64; ++guard) {
             const QTextLine line = textLine(walk);
             if (walk == dropRow) {
-                const Laid &entry = laid(walk.line, walk.window);
+                const WindowLayout &entry = windowLayout(walk.line, walk.window);
                 entry.layout->drawCursor(&painter, QPointF(0, dropY - line.y()),
                                          entry.toLayout(dropCaret_), 1);
                 break;
@@ -304,7 +304,7 @@ void ViewBox::timerEvent(QTimerEvent *event)
         // A drag past the edge of the box moves on by itself.
         setCaret(hitTest(autoScrollPoint_), true);
         ensureCaretVisible();
-        settle(true);
+        reportCaretAndSelection(true);
     } else {
         QAbstractScrollArea::timerEvent(event);
     }

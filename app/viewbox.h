@@ -170,14 +170,14 @@ private:
     };
     // One laid-out window of a line, with the input method's preedit text if
     // the caret is in it.
-    struct Laid
+    struct WindowLayout
     {
         Position line = 0;
         Position start = 0; // where the window starts in the text
         Position end = 0;
         int preeditAt = -1; // window-relative, -1 without preedit
         int preeditLength = 0;
-        std::uint64_t used = 0; // laidClock_ at its last use: the oldest goes first
+        std::uint64_t used = 0; // layoutClock_ at its last use: the oldest goes first
         std::unique_ptr<QTextLayout> layout;
 
         int toLayout(Position position) const;
@@ -200,7 +200,7 @@ private:
 
     // Windows of a line.
     LineWindows::Window windowOf(Position line, Position position) const;
-    const Laid &laid(Position line, Position window) const;
+    const WindowLayout &windowLayout(Position line, Position window) const;
     // Lays `layout` out in rows as the box shows them.
     void wrap(QTextLayout &layout) const;
     std::vector<Position> rowStarts(Position from, Position to) const;
@@ -223,7 +223,7 @@ private:
     std::pair<Position, Position> shownSpan() const;
     // Whether the rows from `row` to the end all fit in the view: scrolling
     // down from there would show nothing new.
-    bool restShowsFrom(Row row) const;
+    bool endFitsInViewFrom(Row row) const;
 
     // Cursor movement as a text cursor does it.
     Position nextPosition(Position position, QTextLayout::CursorMode mode) const;
@@ -244,13 +244,13 @@ private:
     Position hitTest(QPointF point) const;
 
     // Editing. Every user action that edits runs through edit(), every
-    // change of the text through change().
+    // change of the text through replaceRange().
     void edit(const std::function<void()> &action);
     void keyPress(QKeyEvent *event);
     void inputMethod(QInputMethodEvent *event);
     void drop(QDropEvent *event);
-    void change(Position from, Position to, std::u16string_view with, bool merge);
-    void changed(const TextStore::Change &change, bool assigned = false);
+    void replaceRange(Position from, Position to, std::u16string_view with, bool merge);
+    void followChange(const TextStore::Change &change, bool assigned = false);
     // Shows what an undo or redo step gave back, if anything: its text,
     // caret and anchor.
     void restore(const std::optional<TextStore::Restored> &restored);
@@ -265,7 +265,7 @@ private:
     void setCaret(Position position, bool keepAnchor = false);
     void ensureCaretVisible();
     void ensureVisible(Position position);
-    void settle(bool forceSelectionEvent = false);
+    void reportCaretAndSelection(bool forceSelectionEvent = false);
     void pageUpDown(bool down, bool keepAnchor);
     void extendWordwise(Position position, qreal x);
     void extendLinewise(Position position);
@@ -281,9 +281,9 @@ private:
     Position top_ = 0;    // a position on the visual line at the top
 
     mutable LineWindows windows_;
-    mutable std::vector<Laid> laid_;
-    mutable std::uint64_t laidClock_ = 0;
-    std::uint64_t layoutGeneration_ = 0; // counts the times laid_ is cleared
+    mutable std::vector<WindowLayout> windowLayouts_;
+    mutable std::uint64_t layoutClock_ = 0;
+    std::uint64_t layoutGeneration_ = 0; // counts the times windowLayouts_ is cleared
     // What shownSpan() found, for the view it found it in.
     struct Shown
     {
@@ -327,7 +327,7 @@ private:
     QBasicTimer blinkTimer_;
     bool caretOn_ = false;
 
-    // What settle() last reported.
+    // What reportCaretAndSelection() last reported.
     Position reportedCaret_ = 0;
     Position reportedAnchor_ = 0;
 };

@@ -72,7 +72,7 @@ ViewBox::Position ViewBox::nextPosition(Position position, QTextLayout::CursorMo
     if (position == end)
         return position + 1;
     for (;;) {
-        const Laid &entry = laid(line, windowOf(line, position).start);
+        const WindowLayout &entry = windowLayout(line, windowOf(line, position).start);
         const Position next =
             entry.fromLayout(entry.layout->nextCursorPosition(entry.toLayout(position), mode));
         // A window's end inside a word is no end of the word.
@@ -92,7 +92,7 @@ ViewBox::Position ViewBox::previousPosition(Position position, QTextLayout::Curs
         return position - 1;
     for (;;) {
         // At a window's start, the window before has the text before.
-        const Laid &entry = laid(line, windowOf(line, position - 1).start);
+        const WindowLayout &entry = windowLayout(line, windowOf(line, position - 1).start);
         const Position previous =
             entry.fromLayout(entry.layout->previousCursorPosition(entry.toLayout(position), mode));
         if (mode != QTextLayout::SkipWords || previous != entry.start || previous == start ||
@@ -159,7 +159,7 @@ ViewBox::Position ViewBox::lineEndOf(Position position) const
 ViewBox::Position ViewBox::endOfVisualLine(Position position) const
 {
     const Row row = rowOf(position);
-    const Laid &entry = laid(row.line, row.window);
+    const WindowLayout &entry = windowLayout(row.line, row.window);
     const QTextLine line = entry.layout->lineAt(row.row);
     if (line.textLength() == 0)
         return lineEndOf(position);
@@ -174,7 +174,7 @@ ViewBox::Position ViewBox::endOfVisualLine(Position position) const
 qreal ViewBox::caretX() const
 {
     const Row row = rowOf(caret_);
-    const Laid &entry = laid(row.line, row.window);
+    const WindowLayout &entry = windowLayout(row.line, row.window);
     return entry.layout->lineAt(row.row).cursorToX(entry.toLayout(caret_));
 }
 
@@ -224,7 +224,7 @@ bool ViewBox::move(Move move, bool keepAnchor)
         Row row = rowOf(position);
         if (!(move == Move::Up ? previousRow(row) : nextRow(row)))
             return false;
-        const Laid &entry = laid(row.line, row.window);
+        const WindowLayout &entry = windowLayout(row.line, row.window);
         next = entry.fromLayout(entry.layout->lineAt(row.row).xToCursor(desiredX_));
         keepX = true;
         break;

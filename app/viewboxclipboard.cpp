@@ -107,7 +107,7 @@ void ViewBox::cut()
         copy();
         removeSelection();
         ensureCaretVisible();
-        settle();
+        reportCaretAndSelection();
     });
 }
 
@@ -116,7 +116,7 @@ void ViewBox::paste()
     edit([this] {
         insertFromMimeData(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard));
         ensureCaretVisible();
-        settle();
+        reportCaretAndSelection();
     });
 }
 

@@ -24,7 +24,7 @@ void ViewBox::startDrag()
     if (action == Qt::MoveAction && drag->target() != this && drag->target() != viewport()) {
         edit([this] {
             removeSelection();
-            settle();
+            reportCaretAndSelection();
         });
     }
 }
@@ -87,7 +87,7 @@ void ViewBox::drop(QDropEvent *event)
     batchCaret_ = -1;
     event->acceptProposedAction();
     ensureCaretVisible();
-    settle();
+    reportCaretAndSelection();
 }
 
 } // namespace rv

@@ -36,7 +36,7 @@ void ViewBox::edit(const std::function<void()> &action)
                 batchOpen_ = false;
                 if (const auto span = store_.cancelStep()) {
                     const ViewBoxBatch quiet(batch_);
-                    changed(*span);
+                    followChange(*span);
                 }
             }
             changePending_ = false;
@@ -53,7 +53,7 @@ void ViewBox::edit(const std::function<void()> &action)
         attempt();
 }
 
-void ViewBox::change(Position from, Position to, std::u16string_view with, bool merge)
+void ViewBox::replaceRange(Position from, Position to, std::u16string_view with, bool merge)
 {
     if (batch_ > 0 && !batchOpen_) {
         store_.beginStep(batchCaret_);
@@ -67,10 +67,10 @@ void ViewBox::change(Position from, Position to, std::u16string_view with, bool 
         const MemoryRoom room;
         made = store_.replace(from, to, with, merge && batch_ == 0);
     }
-    changed(made);
+    followChange(made);
 }
 
-void ViewBox::changed(const TextStore::Change &change, bool assigned)
+void ViewBox::followChange(const TextStore::Change &change, bool assigned)
 {
     // An edit that changes nothing is no change; an assignment always is.
     if (!assigned && change.removed == 0 && change.inserted == 0)
@@ -141,7 +141,7 @@ void ViewBox::removeSelection()
     if (!hasSelection())
         return;
     const Position from = selectionStart();
-    change(from, from + selectionLength(), {}, false);
+    replaceRange(from, from + selectionLength(), {}, false);
     setCaret(from);
     // A removed selection starts a new undo step for whatever follows.
     if (batch_ == 0)
@@ -155,7 +155,7 @@ void ViewBox::insertText(const QString &typed, bool merge)
     const Position to = from + selectionLength();
     const bool over = hasSelection();
     const Position before = store_.size();
-    change(from, to, units(text), merge && !over);
+    replaceRange(from, to, units(text), merge && !over);
     // The store folds CR LF and lone CR, so what it took is read off its size.
     setCaret(from + (store_.size() - before) + (to - from));
 }
@@ -178,7 +178,7 @@ void ViewBox::replaceText(Position from, Position to, const QString &with)
         }
         endBatch();
         ensureCaretVisible();
-        settle();
+        reportCaretAndSelection();
     });
 }
 
@@ -188,7 +188,7 @@ void ViewBox::undo()
         commitPreedit();
         std::optional<TextStore::Restored> undone;
         {
-            const MemoryRoom room; // see change()
+            const MemoryRoom room; // see replaceRange()
             undone = store_.undo();
         }
         restore(undone);
@@ -201,7 +201,7 @@ void ViewBox::redo()
         commitPreedit();
         std::optional<TextStore::Restored> redone;
         {
-            const MemoryRoom room; // see change()
+            const MemoryRoom room; // see replaceRange()
             redone = store_.redo();
         }
         restore(redone);
@@ -211,13 +211,13 @@ void ViewBox::redo()
 void ViewBox::restore(const std::optional<TextStore::Restored> &restored)
 {
     if (restored) {
-        changed(restored->change);
+        followChange(restored->change);
         caret_ = std::clamp<Position>(restored->caret, 0, store_.size());
         anchor_ = std::clamp<Position>(restored->anchor, 0, store_.size());
         desiredX_ = -1;
     }
     ensureCaretVisible();
-    settle();
+    reportCaretAndSelection();
 }
 
 void ViewBox::selectAll()
@@ -226,14 +226,14 @@ void ViewBox::selectAll()
     anchor_ = 0;
     caret_ = store_.size();
     desiredX_ = -1;
-    settle(before != selectionLength());
+    reportCaretAndSelection(before != selectionLength());
 }
 
 void ViewBox::deleteSelection()
 {
     edit([this] {
         removeSelection();
-        settle();
+        reportCaretAndSelection();
     });
 }
 

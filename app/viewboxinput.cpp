@@ -34,7 +34,7 @@ void ViewBox::inputMethod(QInputMethodEvent *event)
             else {
                 const QString text = withLineBreaks(event->commitString());
                 const Position before = store_.size();
-                change(from, to, units(text), false);
+                replaceRange(from, to, units(text), false);
                 setCaret(to + store_.size() - before);
             }
         }
@@ -74,7 +74,7 @@ void ViewBox::inputMethod(QInputMethodEvent *event)
     desiredX_ = -1;
     event->accept();
     ensureCaretVisible();
-    settle();
+    reportCaretAndSelection();
 }
 
 QVariant ViewBox::inputMethodQuery(Qt::InputMethodQuery query) const

@@ -155,7 +155,7 @@ void ViewBox::keyPress(QKeyEvent *event)
         }
         move(chosen, key.keepAnchor);
         ensureCaretVisible();
-        settle(key.keepAnchor);
+        reportCaretAndSelection(key.keepAnchor);
         setClipboardSelection();
         event->accept();
         caretOn_ = hasFocus();
@@ -177,7 +177,7 @@ void ViewBox::keyPress(QKeyEvent *event)
             if (from > 0 && QChar::isLowSurrogate(store_.at(from)) &&
                 QChar::isHighSurrogate(store_.at(from - 1)))
                 --from;
-            change(from, caret_, {}, true);
+            replaceRange(from, caret_, {}, true);
             setCaret(from);
         }
     } else if (event == QKeySequence::InsertParagraphSeparator) {
@@ -203,7 +203,7 @@ void ViewBox::keyPress(QKeyEvent *event)
         } else {
             const Position to = nextPosition(caret_, QTextLayout::SkipCharacters);
             if (to > caret_)
-                change(caret_, to, {}, true);
+                replaceRange(caret_, to, {}, true);
         }
         desiredX_ = -1;
     } else if (event == QKeySequence::Backspace) {
@@ -211,7 +211,7 @@ void ViewBox::keyPress(QKeyEvent *event)
             removeSelection();
         else if (caret_ > 0) {
             const Position from = previousPosition(caret_, QTextLayout::SkipCharacters);
-            change(from, caret_, {}, true);
+            replaceRange(from, caret_, {}, true);
             setCaret(from);
         }
     } else if (event == QKeySequence::DeleteEndOfWord) {
@@ -236,7 +236,7 @@ void ViewBox::keyPress(QKeyEvent *event)
     event->accept();
     caretOn_ = hasFocus();
     ensureCaretVisible();
-    settle();
+    reportCaretAndSelection();
 }
 
 void ViewBox::pageUpDown(bool down, bool keepAnchor)
@@ -255,7 +255,7 @@ void ViewBox::pageUpDown(bool down, bool keepAnchor)
     int scrolled = 0;
     bool atEdge = false;
     if (down) {
-        atEdge = restShowsFrom(top);
+        atEdge = endFitsInViewFrom(top);
         if (!atEdge)
             while (scrolled < page && nextRow(newTop))
                 ++scrolled;
@@ -279,7 +279,7 @@ void ViewBox::pageUpDown(bool down, bool keepAnchor)
                 break;
         } while (--offset > target);
     }
-    settle(keepAnchor);
+    reportCaretAndSelection(keepAnchor);
     setClipboardSelection();
     pageYValid_ = true;
 }

@@ -21,7 +21,7 @@ constexpr TextStore::Position wholeLineUnits = 8192;
 
 } // namespace
 
-int ViewBox::Laid::toLayout(Position position) const
+int ViewBox::WindowLayout::toLayout(Position position) const
 {
     const int offset = static_cast<int>(position - start);
     if (preeditAt >= 0 && offset > preeditAt)
@@ -29,7 +29,7 @@ int ViewBox::Laid::toLayout(Position position) const
     return offset;
 }
 
-ViewBox::Position ViewBox::Laid::fromLayout(int offset) const
+ViewBox::Position ViewBox::WindowLayout::fromLayout(int offset) const
 {
     if (preeditAt >= 0 && offset > preeditAt)
         offset = std::max(preeditAt, offset - preeditLength);
@@ -98,24 +98,25 @@ ViewBox::Position ViewBox::fewestWiderThanARow() const
     return static_cast<Position>(viewport()->width() * 1.25 / std::max(metrics.maxWidth(), 1.0));
 }
 
-const ViewBox::Laid &ViewBox::laid(Position line, Position window) const
+const ViewBox::WindowLayout &ViewBox::windowLayout(Position line, Position window) const
 {
-    for (Laid &entry : laid_)
+    for (WindowLayout &entry : windowLayouts_)
         if (entry.layout && entry.line == line && entry.start == window) {
-            entry.used = ++laidClock_;
+            entry.used = ++layoutClock_;
             return entry;
         }
-    Laid *slot = nullptr;
-    if (laid_.size() < cachedLayouts)
-        slot = &laid_.emplace_back();
+    WindowLayout *slot = nullptr;
+    if (windowLayouts_.size() < cachedLayouts)
+        slot = &windowLayouts_.emplace_back();
     else
-        slot = &*std::min_element(laid_.begin(), laid_.end(),
-                                  [](const Laid &a, const Laid &b) { return a.used < b.used; });
+        slot = &*std::min_element(
+            windowLayouts_.begin(), windowLayouts_.end(),
+            [](const WindowLayout &a, const WindowLayout &b) { return a.used < b.used; });
     const auto [start, end] = windowOf(line, window);
     slot->line = line;
     slot->start = start;
     slot->end = end;
-    slot->used = ++laidClock_;
+    slot->used = ++layoutClock_;
     slot->preeditAt = -1;
     slot->preeditLength = 0;
     slot->layout = std::make_unique<QTextLayout>(text(start, end), font(), viewport());
@@ -137,13 +138,13 @@ const ViewBox::Laid &ViewBox::laid(Position line, Position window) const
 
 void ViewBox::forgetLayouts()
 {
-    laid_.clear();
+    windowLayouts_.clear();
     ++layoutGeneration_;
 }
 
 void ViewBox::forgetWrapping()
 {
-    laid_.clear();
+    windowLayouts_.clear();
     ++layoutGeneration_;
     windows_.forget();
 }

@@ -54,7 +54,7 @@ void ViewBox::mousePressEvent(QMouseEvent *event)
         }
     }
     ensureCaretVisible();
-    settle();
+    reportCaretAndSelection();
 }
 
 void ViewBox::mouseMoveEvent(QMouseEvent *event)
@@ -83,7 +83,7 @@ void ViewBox::mouseMoveEvent(QMouseEvent *event)
         caret_ = position;
         desiredX_ = -1;
     }
-    settle(true);
+    reportCaretAndSelection(true);
 }
 
 void ViewBox::mouseReleaseEvent(QMouseEvent *event)
@@ -94,13 +94,13 @@ void ViewBox::mouseReleaseEvent(QMouseEvent *event)
         mousePressed_ = false;
         mightStartDrag_ = false;
         setCaret(hitTest(point));
-        settle();
+        reportCaretAndSelection();
         return;
     }
     if (mousePressed_) {
         mousePressed_ = false;
         setClipboardSelection();
-        settle(true);
+        reportCaretAndSelection(true);
     } else if (event->button() == Qt::MiddleButton &&
                QGuiApplication::clipboard()->supportsSelection()) {
         // The X11 primary selection, pasted where the middle button is let go.
@@ -108,7 +108,7 @@ void ViewBox::mouseReleaseEvent(QMouseEvent *event)
             setCaret(hitTest(point));
             insertFromMimeData(QGuiApplication::clipboard()->mimeData(QClipboard::Selection));
             ensureCaretVisible();
-            settle();
+            reportCaretAndSelection();
         });
     }
 }
@@ -136,7 +136,7 @@ void ViewBox::mouseDoubleClickEvent(QMouseEvent *event)
     wordEnd_ = caret_;
     tripleClickPoint_ = point;
     tripleClickTimer_.start(QApplication::doubleClickInterval(), this);
-    settle();
+    reportCaretAndSelection();
     setClipboardSelection();
 }
 
@@ -152,7 +152,7 @@ void ViewBox::extendWordwise(Position position, qreal x)
     if (!startOfWord(start))
         return;
     const Row startRow = rowOf(start);
-    const Laid &startEntry = laid(startRow.line, startRow.window);
+    const WindowLayout &startEntry = windowLayout(startRow.line, startRow.window);
     const QTextLine line = startEntry.layout->lineAt(startRow.row);
     const qreal startX = line.cursorToX(startEntry.toLayout(start));
     Position end = start;
@@ -204,7 +204,7 @@ void ViewBox::wheelEvent(QWheelEvent *event)
     Row top = topRow();
     for (; steps > 0; --steps) {
         // Not past the point where the last line shows at the bottom.
-        if (restShowsFrom(top) || !nextRow(top))
+        if (endFitsInViewFrom(top) || !nextRow(top))
             break;
     }
     for (; steps < 0; ++steps)

@@ -100,7 +100,7 @@ QRect ViewBox::characterRect(Position offset) const
         if (!nextRow(walk))
             break;
     }
-    const Laid &entry = laid(target.line, target.window);
+    const WindowLayout &entry = windowLayout(target.line, target.window);
     const QTextLine line = entry.layout->lineAt(target.row);
     const int at = entry.toLayout(offset);
     const qreal x = line.cursorToX(at);

@@ -14,7 +14,7 @@ ViewBox::Row ViewBox::rowOf(Position position) const
 {
     position = std::clamp<Position>(position, 0, store_.size());
     const Position line = store_.lineOf(position);
-    const Laid &entry = laid(line, windowOf(line, position).start);
+    const WindowLayout &entry = windowLayout(line, windowOf(line, position).start);
     int offset = entry.toLayout(position);
     if (entry.preeditAt >= 0 && position == caret_ && offset == entry.preeditAt)
         offset += preeditCursor_;
@@ -24,7 +24,7 @@ ViewBox::Row ViewBox::rowOf(Position position) const
 
 bool ViewBox::nextRow(Row &row) const
 {
-    const Laid &entry = laid(row.line, row.window);
+    const WindowLayout &entry = windowLayout(row.line, row.window);
     if (row.row + 1 < entry.layout->lineCount()) {
         ++row.row;
         return true;
@@ -54,18 +54,18 @@ bool ViewBox::previousRow(Row &row) const
         --line;
     }
     const Position window = windowOf(line, row.window - 1).start;
-    row = {line, window, laid(line, window).layout->lineCount() - 1};
+    row = {line, window, windowLayout(line, window).layout->lineCount() - 1};
     return true;
 }
 
 QTextLine ViewBox::textLine(const Row &row) const
 {
-    return laid(row.line, row.window).layout->lineAt(row.row);
+    return windowLayout(row.line, row.window).layout->lineAt(row.row);
 }
 
 ViewBox::Position ViewBox::rowStart(const Row &row) const
 {
-    const Laid &entry = laid(row.line, row.window);
+    const WindowLayout &entry = windowLayout(row.line, row.window);
     return entry.fromLayout(entry.layout->lineAt(row.row).textStart());
 }
 
@@ -87,7 +87,7 @@ ViewBox::Position ViewBox::firstVisiblePosition() const
     return rowStart(topRow());
 }
 
-bool ViewBox::restShowsFrom(Row row) const
+bool ViewBox::endFitsInViewFrom(Row row) const
 {
     const qreal height = viewport()->height();
     for (qreal y = 0;;) {
@@ -136,7 +136,7 @@ ViewBox::Position ViewBox::hitTest(QPointF point) const
             Row below = row;
             if (!nextRow(below)) {
                 // Below the last line: the end of the text.
-                const Laid &entry = laid(row.line, row.window);
+                const WindowLayout &entry = windowLayout(row.line, row.window);
                 const QTextLine line = entry.layout->lineAt(row.row);
                 return entry.fromLayout(line.textStart() + line.textLength());
             }
@@ -144,7 +144,7 @@ ViewBox::Position ViewBox::hitTest(QPointF point) const
             row = below;
         }
     }
-    const Laid &entry = laid(row.line, row.window);
+    const WindowLayout &entry = windowLayout(row.line, row.window);
     return entry.fromLayout(entry.layout->lineAt(row.row).xToCursor(point.x()));
 }
 
@@ -176,7 +176,7 @@ QRect ViewBox::positionRect(Position position) const
                 break;
         }
     }
-    const Laid &entry = laid(row.line, row.window);
+    const WindowLayout &entry = windowLayout(row.line, row.window);
     const QTextLine line = entry.layout->lineAt(row.row);
     int offset = entry.toLayout(position);
     if (position == caret_ && entry.preeditAt >= 0 && offset == entry.preeditAt)
