@@ -26,24 +26,10 @@ source "$4"
 # shellcheck source=desktop.sh
 source "$(dirname "$0")/desktop.sh"
 reader=(/usr/bin/python3 "$(dirname "$0")/atspi_search.py")
-launcher=/usr/libexec/at-spi-bus-launcher
-requireTools Xvfb openbox xdotool xprop dbus-daemon orca speech-dispatcher script "$launcher"
-/usr/bin/python3 -c "import pyatspi" 2>/dev/null || fail "python3-pyatspi is missing"
+requireTools Xvfb openbox xdotool xprop orca speech-dispatcher script
 startDesktop
-
-# A session bus of this script's own and the accessibility bus on it; when
-# they end, so does the accessibility registry they started.
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
+startAccessibility
 unset XDG_CONFIG_HOME XDG_DATA_HOME SPEECHD_ADDRESS
-mkdir -m 700 "$HOME" "$XDG_RUNTIME_DIR"
-busConfig session
-dbus-daemon --config-file="$work/session.conf" --nofork --nopidfile >"$work/session.log" 2>&1 &
-started+=($!)
-for _ in $(seq "$patience"); do [[ -S "$work/session.socket" ]] && break; sleep 0.05; done
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/session.socket"
-"$launcher" --launch-immediately >"$work/launcher.log" 2>&1 &
-started+=($!)
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 # Speech into nothing: the one module is the generic one, running `true`
 # for each utterance. The server orca starts leaves soon after orca does.
