@@ -23,6 +23,7 @@ using fields::separatorKinds;
 // A piece is split between threads only when each gets at least this much;
 // below it, waking a thread costs more than it saves.
 constexpr std::size_t minPartSize = std::size_t{256} << 10;
+constexpr std::size_t partsPerThread = 4;
 
 // One part of the lines, decoded on its own.
 struct Part
@@ -115,7 +116,11 @@ bool decodeLines(const unsigned char *begin, const unsigned char *end, unsigned 
                  Lines &lines, pool::Crew &crew, Scratch &scratch)
 {
     const std::size_t size = static_cast<std::size_t>(end - begin);
-    const std::size_t count = std::clamp<std::size_t>(size / minPartSize, 1, pool::size());
+    // Several parts a thread, taken in turn, so that a thread the system
+    // holds back (the processors are shared) delays only its own small part,
+    // not the whole piece while the others wait for it.
+    const std::size_t count =
+        std::clamp<std::size_t>(size / minPartSize, 1, partsPerThread * pool::size());
     std::vector<Part> parts;
     parts.reserve(count);
     // Each part ends just after the first line feed at or past its equal
