@@ -19,30 +19,11 @@ import sys
 import time
 
 import pyatspi
+from atspi_common import application as find_application, child, shown
 
 
-def application(pid, patience=30.0):
-    deadline = time.monotonic() + patience
-    while True:
-        try:
-            for app in pyatspi.Registry.getDesktop(0):
-                if app is not None and app.get_process_id() == pid and app.childCount > 0:
-                    window = app[0]
-                    if any(child.name == "Player list" for child in window):
-                        return app
-        except Exception:
-            pass  # the bus or the program is still starting
-        if time.monotonic() > deadline:
-            sys.exit("atspi_box: no window of process %d on the accessibility bus" % pid)
-        time.sleep(0.1)
-
-
-def child(app, name):
-    return next(c for c in app[0] if c.name == name)
-
-
-def shown(text):
-    return text.replace("\\", "\\\\").replace("\n", "\\n")
+def application(pid):
+    return find_application(pid, "Player list", "atspi_box")
 
 
 def names(app):

@@ -19,6 +19,7 @@ import sys
 import time
 
 import pyatspi
+from atspi_common import application as find_application, child, shown
 from gi.repository import Atspi
 
 # Milliseconds a call may take: a call that sees none of the program's
@@ -26,28 +27,8 @@ from gi.repository import Atspi
 LIMIT = 5000
 
 
-def application(pid, patience=30.0):
-    deadline = time.monotonic() + patience
-    while True:
-        try:
-            for app in pyatspi.Registry.getDesktop(0):
-                if app is not None and app.get_process_id() == pid and app.childCount > 0:
-                    window = app[0]
-                    if any(child.name == "Search text" for child in window):
-                        return app
-        except Exception:
-            pass  # the bus or the program is still starting
-        if time.monotonic() > deadline:
-            sys.exit("atspi_search: no window of process %d on the accessibility bus" % pid)
-        time.sleep(0.1)
-
-
-def child(app, name):
-    return next(c for c in app[0] if c.name == name)
-
-
-def shown(text):
-    return text.replace("\\", "\\\\").replace("\n", "\\n")
+def application(pid):
+    return find_application(pid, "Search text", "atspi_search")
 
 
 # What a single-line text box answers, written from the units a reader
