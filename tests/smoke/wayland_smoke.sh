@@ -52,7 +52,8 @@ viewer=$!
 last="" seen=""
 for _ in $(seq 150); do
     seen=$(shown)
-    [[ -n "$seen" && "$seen" == "$last" && "$seen" != 1024x768* ]] && break
+    # A screen of the desktop's blue alone trims to 1x1 (or stays whole).
+    [[ -n "$seen" && "$seen" == "$last" && "$seen" != 1024x768* && "$seen" != 1x1* ]] && break
     last=$seen
     kill -0 "$viewer" 2>/dev/null || fail "$name: the program ended: $(cat "$work/$name.log")"
     sleep 0.2
