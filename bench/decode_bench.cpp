@@ -42,6 +42,21 @@ void readBase(benchmark::State &state, const fs::path &driveC)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
 
+// Both files read and decoded into the list as the window keeps it: one code a
+// character, line breaks folded, lines indexed.
+void readList(benchmark::State &state, const fs::path &driveC)
+{
+    rv::fixture::ScopedDriveC driveCSetting;
+    driveCSetting.set(driveC);
+    std::size_t bytes = fs::file_size(rv::fixture::onDriveC(driveC, rv::firstBaseFile)) +
+                        fs::file_size(rv::fixture::onDriveC(driveC, rv::secondBaseFile));
+    for (auto _ : state) {
+        rv::ListText list = rv::readList(key);
+        benchmark::DoNotOptimize(list.codes.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+
 // The decoder alone over bytes already in memory, the fast way and byte by byte.
 void decodeInMemory(benchmark::State &state, const fs::path &driveC, rv::DecodeMethod method)
 {
@@ -113,6 +128,9 @@ int main(int argc, char **argv)
     for (const auto &[lines, driveC] : sizes) {
         const std::string n = std::to_string(lines);
         benchmark::RegisterBenchmark(("readBase/" + n).c_str(), readBase, driveC)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("readList/" + n).c_str(), readList, driveC)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         benchmark::RegisterBenchmark(("decodeFast/" + n).c_str(), decodeInMemory, driveC,
