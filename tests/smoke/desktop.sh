@@ -186,6 +186,18 @@ slowDown() {
     started+=("$throttle")
 }
 
+# Writes a drive C: at `folder` whose base opens for some seconds when read
+# on one processor slowed by slowDown: the first file of the drive C: at
+# `from` 3000 x `copies` times over (some 75 MB a copy), the second empty.
+writeLongBase() {
+    local from=$1 folder=$2 copies=$3
+    mkdir -p "$folder/$base_folder"
+    for _ in $(seq 3000); do cat "$from/$base_folder/$first_file"; done >"$folder/part"
+    for _ in $(seq "$copies"); do cat "$folder/part"; done >"$folder/$base_folder/$first_file"
+    rm "$folder/part"
+    : >"$folder/$base_folder/$second_file"
+}
+
 # Ends what slowDown started.
 stopSlowing() {
     kill "$throttle"

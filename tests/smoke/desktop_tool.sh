@@ -68,12 +68,7 @@ exitAndCheck
 name="input during a long open"
 echo "desktop_tool: $name"
 # Some 300 MB: the reading lasts seconds in any build, slowed as below.
-mkdir -p "$work/long/$base_folder"
-for _ in $(seq 3000); do cat "$driveC/$base_folder/$first_file"; done >"$work/long/part"
-cat "$work/long/part" "$work/long/part" "$work/long/part" "$work/long/part" \
-    >"$work/long/$base_folder/$first_file"
-rm "$work/long/part"
-: >"$work/long/$base_folder/$second_file"
+writeLongBase "$driveC" "$work/long" 4
 start "$work/long" pinned
 "${tool[@]}" during "$viewer" "$work/go" >"$work/during" 2>&1 &
 started+=($!)

@@ -314,11 +314,7 @@ exitAndCheck
 # the open lasts some seconds in any build on any machine.
 name="long open"
 echo "x11_smoke: $name"
-mkdir -p "$work/long/$base_folder"
-for _ in $(seq 3000); do cat "$driveC/$base_folder/$first_file"; done >"$work/long/part"
-cat "$work/long/part" "$work/long/part" >"$work/long/$base_folder/$first_file" # some 150 MB
-rm "$work/long/part"
-: >"$work/long/$base_folder/$second_file"
+writeLongBase "$driveC" "$work/long" 2 # some 150 MB
 cpu=$(taskset -pc $$ | sed 's/.*: //; s/[-,].*//')
 RATINGVIEW_DRIVE_C="$work/long" taskset -c "$cpu" "$program" >"$work/$name.log" 2>&1 &
 viewer=$!
