@@ -3,6 +3,7 @@
 //   qt_baseline FILE  shows the UTF-8 text of FILE in a QPlainTextEdit and
 //                     prints its peak resident memory, "peak_kb<TAB>KB"
 //   qt_baseline       shows an empty window of Form3's size, ends once drawn
+//   qt_baseline stay  shows the same window until it is closed or killed
 
 #include "peak_memory.h"
 
@@ -15,6 +16,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char **argv)
 {
@@ -22,7 +24,8 @@ int main(int argc, char **argv)
     QWidget window;
     const rv::facts::PixelRect area = rv::facts::pixels(rv::facts::window);
     window.resize(area.width, area.height);
-    if (argc == 2) {
+    const bool stay = argc == 2 && std::strcmp(argv[1], "stay") == 0;
+    if (argc == 2 && !stay) {
         QFile file(QString::fromLocal8Bit(argv[1]));
         if (!file.open(QIODevice::ReadOnly)) {
             std::fprintf(stderr, "qt_baseline: cannot open %s\n", argv[1]);
@@ -39,6 +42,8 @@ int main(int argc, char **argv)
         return 0;
     }
     window.show();
+    if (stay)
+        return QApplication::exec();
     QTimer::singleShot(0, &window, [&] {
         window.repaint();
         QCoreApplication::quit();
