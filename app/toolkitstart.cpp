@@ -3,8 +3,12 @@
 // toolkit's abort.
 #include "toolkitstart.h"
 
+#include "form3.h"
 #include "report.h"
 
+#include "ratingview/platform/desktop.h"
+
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -23,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 namespace rv {
 
@@ -32,14 +37,18 @@ namespace {
 constexpr std::string_view platformInterface =
     "org.qt-project.Qt.QPA.QPlatformIntegrationFactoryInterface";
 
-// The platforms the start is about, while the toolkit starts.
+// The platforms the start is about, while the toolkit starts. What is
+// installed is looked up only should the start fail: reading each plugin's
+// metadata costs every start milliseconds.
 struct Watch
 {
     bool active = false;
     std::vector<std::string> platforms;
     std::string namedBy;
-    InstalledPlatforms installed;
+    std::string pluginPath;
+    const char *program = nullptr;
     QtMessageHandler previous = nullptr;
+    std::vector<std::pair<QtMsgType, QString>> held;
 };
 
 Watch &watch()
@@ -48,24 +57,53 @@ Watch &watch()
     return state;
 }
 
+bool sameName(const std::string &a, const std::string &b)
+{
+    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+}
+
+bool anyInstalled(const std::vector<std::string> &platforms, const InstalledPlatforms &installed)
+{
+    return std::any_of(platforms.begin(), platforms.end(), [&](const std::string &name) {
+        return std::any_of(installed.names.begin(), installed.names.end(),
+                           [&](const std::string &one) { return sameName(name, one); });
+    });
+}
+
+// Passes on what the toolkit said about its plugins while it started.
+void passHeld(Watch &state)
+{
+    const QMessageLogContext context(nullptr, 0, nullptr, "qt.qpa.plugin");
+    for (const auto &[type, message] : std::exchange(state.held, {}))
+        state.previous(type, context, message);
+}
+
 void onMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     Watch &state = watch();
     if (type == QtFatalMsg && state.active) {
-        // The toolkit aborts once this returns: end first, as for any other
-        // platform that cannot start.
-        reportPlatformFailed(state.platforms, state.namedBy, message.simplified().toStdString(),
-                             state.installed.names);
+        // The toolkit aborts once this returns: end first, saying whether
+        // the platform is missing or could not start.
+        const InstalledPlatforms installed = installedPlatforms(state.pluginPath, state.program);
+        if (anyInstalled(state.platforms, installed)) {
+            passHeld(state);
+            reportPlatformFailed(state.platforms, state.namedBy, message.simplified().toStdString(),
+                                 installed.names);
+        } else {
+            reportPlatformNotInstalled(state.platforms, state.namedBy, installed.names,
+                                       installed.folders);
+        }
         std::fflush(stderr);
         std::_Exit(1);
     }
-    if (state.previous)
-        state.previous(type, context, message);
-}
-
-bool sameName(const std::string &a, const std::string &b)
-{
-    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+    // The toolkit's own word that it found no plugin for a platform stands
+    // where another platform starts; where none does, the report says it.
+    if (state.active &&
+        std::string_view(context.category ? context.category : "") == "qt.qpa.plugin") {
+        state.held.emplace_back(type, message);
+        return;
+    }
+    state.previous(type, context, message);
 }
 
 } // namespace
@@ -112,29 +150,28 @@ InstalledPlatforms installedPlatforms(const std::string &pluginPath, const char 
     return installed;
 }
 
-bool platformInstalled(const DisplaySearch &display, const char *program)
+namespace {
+
+// Where the toolkit cannot start the window's platform it aborts, leaving a
+// core file: watches the start of the platforms `display` names (none where
+// the system gives the program its window without a choice), so that the
+// program says why instead and ends with status 1.
+void watchStart(const DisplaySearch &display, const char *program)
 {
-    const std::vector<std::string> &platforms = display.platforms;
-    if (platforms.empty())
-        return true;
+    if (display.platforms.empty())
+        return;
     Watch &state = watch();
-    state.platforms = platforms;
+    state.platforms = display.platforms;
     state.namedBy = display.platformsNamedBy;
-    state.installed = installedPlatforms(display.platformPluginPath, program);
-    const bool any = std::any_of(platforms.begin(), platforms.end(), [&](const std::string &name) {
-        return std::any_of(state.installed.names.begin(), state.installed.names.end(),
-                           [&](const std::string &one) { return sameName(name, one); });
-    });
-    if (!any) {
-        reportPlatformNotInstalled(platforms, state.namedBy, state.installed.names,
-                                   state.installed.folders);
-        return false;
-    }
+    state.pluginPath = display.platformPluginPath;
+    state.program = program;
     state.active = true;
     state.previous = qInstallMessageHandler(onMessage);
-    return true;
 }
 
+// Once the application object is made: ends the watch, and returns false,
+// having said so, where the platform started without a screen to show the
+// window on (the toolkit would abort as the window is shown).
 bool platformStarted()
 {
     Watch &state = watch();
@@ -142,12 +179,33 @@ bool platformStarted()
         return true;
     state.active = false;
     qInstallMessageHandler(state.previous);
+    passHeld(state);
     if (QGuiApplication::screens().isEmpty()) {
         reportPlatformFailed({QGuiApplication::platformName().toStdString()}, state.namedBy,
-                             "it has no screen to show the window on", state.installed.names);
+                             "it has no screen to show the window on",
+                             installedPlatforms(state.pluginPath, state.program).names);
         return false;
     }
     return true;
+}
+
+} // namespace
+
+std::unique_ptr<QApplication> startApplication(int &argc, char **argv)
+{
+    // Before the toolkit starts: without a display it would abort, and it
+    // reads the session's setup as it starts.
+    const DisplaySearch display = prepareDesktop(argc, argv);
+    if (!display.found) {
+        reportNoDisplay(display.looked);
+        return nullptr;
+    }
+    watchStart(display, argv[0]);
+    auto application = std::make_unique<QApplication>(argc, argv);
+    if (!platformStarted())
+        return nullptr;
+    setUpApplication();
+    return application;
 }
 
 } // namespace rv

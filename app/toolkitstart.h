@@ -1,11 +1,12 @@
-// Before and while the toolkit starts: the window platform it will use, or why not.
+// The start of the window toolkit: the window platform it will use, or why not.
 
 #pragma once
 
-#include "ratingview/platform/desktop.h"
-
+#include <memory>
 #include <string>
 #include <vector>
+
+class QApplication;
 
 namespace rv {
 
@@ -13,9 +14,9 @@ namespace rv {
 // plugins answer to, sorted, and the folders that were there to look in, in
 // the toolkit's order (the one -platformpluginpath or
 // QT_QPA_PLATFORM_PLUGIN_PATH names, then the platforms folder of each plugin
-// folder and of the program's own). For before the
-// application object exists; reads each plugin's metadata without loading
-// it. Allocates.
+// folder and of the program's own). Also for before the application object
+// exists; reads each plugin's metadata without loading it, which takes
+// milliseconds. Allocates.
 struct InstalledPlatforms
 {
     std::vector<std::string> names;
@@ -23,19 +24,12 @@ struct InstalledPlatforms
 };
 InstalledPlatforms installedPlatforms(const std::string &pluginPath, const char *program);
 
-// Where the toolkit cannot start the window's platform it aborts, leaving a
-// core file. Called before the application object is made, with the
-// platforms it will try (`display.platforms`, in its order; none where the
-// system gives the program its window without a choice): returns false,
-// having said on standard error which platform is missing and what is
-// installed, where none of them is installed. Otherwise it watches the
-// start: should the toolkit meet a fault it cannot go on from, the program
-// says so and ends with status 1 instead. `program` is argv[0].
-bool platformInstalled(const DisplaySearch &display, const char *program);
-
-// Called once the application object is made: ends the watch, and returns
-// false, having said so, where the platform started without a screen to
-// show the window on (the toolkit would abort as the window is shown).
-bool platformStarted();
+// The program's start up to its window: gets the session ready for the
+// toolkit (prepareDesktop), makes the application object and sets it up
+// (setUpApplication). Returns it, or null having said on standard error why
+// no window can show (no display; the window platform not installed, not
+// able to start, or without a screen) where the toolkit would abort. `argc`
+// and `argv` are main()'s and must outlive the object. Allocates.
+std::unique_ptr<QApplication> startApplication(int &argc, char **argv);
 
 } // namespace rv

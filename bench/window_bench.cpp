@@ -9,7 +9,8 @@
 //                                       Delete; then undo
 //   window_bench memory DRIVE_C         peak resident memory after one open,
 //                                       and the list's length in UTF-16 units
-//   window_bench start                  shows the window, ends once it is drawn
+//   window_bench start                  starts as the program does, shows the
+//                                       window, ends once it is drawn
 //
 // It runs on whatever platform Qt is given: offscreen, or a real X server
 // under a window manager, where the window is activated first as a user's
@@ -18,6 +19,7 @@
 
 #include "basewriter.h"
 #include "form3.h"
+#include "toolkitstart.h"
 #include "viewbox.h"
 
 #include "ratingview/base/reader.h"
@@ -242,8 +244,12 @@ int memory(const char *driveC)
     return 0;
 }
 
-int start()
+// The program's own start, to the window drawn.
+int start(int &argc, char **argv)
 {
+    const std::unique_ptr<QApplication> application = rv::startApplication(argc, argv);
+    if (!application)
+        return 1;
     rv::Form3 form;
     form.show();
     // Ends once the window has been drawn and the drawing handed on.
@@ -258,17 +264,17 @@ int start()
 
 int main(int argc, char **argv)
 {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "start")
+        return start(argc, argv);
     QApplication application(argc, argv);
     rv::setUpApplication();
-    const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "open" && argc >= 3)
         return open(argv[2], argc > 3 ? std::max(1, std::atoi(argv[3])) : 3);
     if (mode == "edit" && argc >= 3)
         return edit(argv[2], argc > 3 ? std::max(1, std::atoi(argv[3])) : 3);
     if (mode == "memory" && argc == 3)
         return memory(argv[2]);
-    if (mode == "start")
-        return start();
     std::fprintf(stderr, "usage: window_bench open DRIVE_C [REPEAT] | edit DRIVE_C [REPEAT] | "
                          "memory DRIVE_C | start\n");
     return 2;
