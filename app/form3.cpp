@@ -3,6 +3,7 @@
 #include "form3.h"
 
 #include "announcer.h"
+#include "firstpaint.h"
 #include "frameband.h"
 #include "lineeditaccessible.h"
 #include "memoryroom.h"
@@ -326,9 +327,13 @@ void Form3::describeForScreenReaders()
 void Form3::setFrame()
 {
     // The icon of the installed program, for the task bar and the switcher;
-    // the built-in copy serves a program run from where it was built.
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("ratingview"),
-                                   QIcon(QStringLiteral(":/icons/ratingview.png"))));
+    // the built-in copy serves a program run from where it was built. Set
+    // once the window is drawn: looking it up in the icon theme and loading
+    // the image readers took a third of the window's own start.
+    afterFirstPaint(*this, [this] {
+        setWindowIcon(QIcon::fromTheme(QStringLiteral("ratingview"),
+                                       QIcon(QStringLiteral(":/icons/ratingview.png"))));
+    });
     askForBorderWithoutTitle(*this);
     // With no title bar, the band along the edges resizes the window and its
     // other empty parts move it.

@@ -532,7 +532,8 @@ private slots:
         QCOMPARE(form.ts->accessibleName(), QStringLiteral("Search text"));
     }
 
-    void windowHasItsIcon() { QVERIFY(!form_->windowIcon().isNull()); }
+    // Set once the window has been drawn, so that the start does not wait for it.
+    void windowHasItsIcon() { QTRY_VERIFY(!form_->windowIcon().isNull()); }
 
     void searchBoxChangeEnablesSearsh()
     {
