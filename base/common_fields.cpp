@@ -2,9 +2,11 @@
 
 #include "popcount.h"
 
+#include "block_kernels.h"
 #include "block_masks.h"
 #include "words.h"
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
 
@@ -28,17 +30,18 @@ inline unsigned shortNumber(const unsigned char *p, unsigned digits) noexcept
 // the 64 bytes is left for the next block; *next says where that starts.
 // Returns false and leaves everything as it was for any other content.
 //
-// This is what almost every byte of a base goes through, so it classifies
+// On a processor without AVX2 this is what almost every byte of a base goes
+// through (block_avx2.cpp has the faster way), so it classifies
 // the block into bit masks, one bit a byte, many bytes at a time (see
 // block_masks.h), and takes the fields from the masks: nothing depends on the
 // field before, so the fields of a block are decoded side by side, and no
 // branch depends on the number of digits, which varies from field to field
 // and would be mispredicted often.
-RATINGVIEW_WITH_POPCOUNT
-bool decodeBlock(const unsigned char *p, unsigned char *&out, unsigned key, Run &run,
-                 const unsigned char *&next) noexcept
+template <BlockMasks (*classify)(const unsigned char *) noexcept>
+inline bool decodeBlock(const unsigned char *p, unsigned char *&out, unsigned key, Run &run,
+                        const unsigned char *&next) noexcept
 {
-    const BlockMasks masks = classifyBlock(p);
+    const BlockMasks masks = classify(p);
     const std::uint64_t digits = masks.digits;
     const std::uint64_t blanks = masks.blanks;
     if ((digits | blanks) != ~std::uint64_t{0})
@@ -145,20 +148,129 @@ const unsigned char *decodeFieldByField(const unsigned char *p, const unsigned c
     return p;
 }
 
+// Blocks one after the other with the classifier given, while they decode.
+template <BlockMasks (*classify)(const unsigned char *) noexcept>
+inline const unsigned char *takeBlocks(const unsigned char *p, const unsigned char *end,
+                                       unsigned char *&out, unsigned key, Run &run) noexcept
+{
+    const unsigned char *next = p;
+    while (end - p >= 72 && decodeBlock<classify>(p, out, key, run, next))
+        p = next;
+    return p;
+}
+
 } // namespace
 
-// A block at a time where it can and field by field where it cannot. Keeps
-// 72 bytes away from `end` while it takes blocks, so that no load leaves the
-// piece.
+RATINGVIEW_WITH_POPCOUNT
+const unsigned char *takeBlocksPortable(const unsigned char *p, const unsigned char *end,
+                                        unsigned char *&out, unsigned key, Run &run) noexcept
+{
+    return takeBlocks<classifyBlockPortable>(p, end, out, key, run);
+}
+
+#if RATINGVIEW_HAVE_SSE2_MASKS
+RATINGVIEW_WITH_POPCOUNT
+const unsigned char *takeBlocksSse2(const unsigned char *p, const unsigned char *end,
+                                    unsigned char *&out, unsigned key, Run &run) noexcept
+{
+    return takeBlocks<classifyBlockSse2>(p, end, out, key, run);
+}
+#endif
+
+namespace {
+
+struct KernelEntry
+{
+    Kernel kernel;
+    BlockTaker take;
+};
+
+// Every block taker this build has, the fastest last.
+constexpr KernelEntry builtKernels[] = {
+    {Kernel::Portable, takeBlocksPortable},
+#if RATINGVIEW_HAVE_SSE2_MASKS
+    {Kernel::Sse2, takeBlocksSse2},
+#endif
+#if RATINGVIEW_HAVE_VECTOR_KERNELS
+    {Kernel::Ssse3, takeBlocksSsse3},
+    {Kernel::Avx2, takeBlocksAvx2},
+#endif
+};
+
+bool runsHere(Kernel kernel) noexcept
+{
+#if RATINGVIEW_HAVE_VECTOR_KERNELS
+    if (kernel == Kernel::Ssse3)
+        return ssse3Here();
+    if (kernel == Kernel::Avx2)
+        return avx2Here();
+#endif
+    return kernel == Kernel::Portable || kernel == Kernel::Sse2;
+}
+
+BlockTaker takerOf(Kernel kernel) noexcept
+{
+    for (const KernelEntry &entry : builtKernels)
+        if (entry.kernel == kernel)
+            return entry.take;
+    return takeBlocksPortable;
+}
+
+Kernel fastestHere() noexcept
+{
+    Kernel fastest = Kernel::Portable;
+    for (const KernelEntry &entry : builtKernels)
+        if (runsHere(entry.kernel))
+            fastest = entry.kernel;
+    return fastest;
+}
+
+// Chosen once, when the program starts; a relaxed atomic, since the tests
+// change it between decodings that run on other threads.
+std::atomic<Kernel> kernelInUse{fastestHere()};
+
+} // namespace
+
+std::vector<Kernel> kernelsHere()
+{
+    std::vector<Kernel> kernels;
+    for (const KernelEntry &entry : builtKernels)
+        if (runsHere(entry.kernel))
+            kernels.push_back(entry.kernel);
+    return kernels;
+}
+
+const char *kernelName(Kernel kernel) noexcept
+{
+    switch (kernel) {
+    case Kernel::Portable:
+        return "portable";
+    case Kernel::Sse2:
+        return "SSE2";
+    case Kernel::Ssse3:
+        return "SSSE3";
+    case Kernel::Avx2:
+        return "AVX2";
+    }
+    return "?";
+}
+
+Kernel useKernel(Kernel kernel) noexcept
+{
+    return kernelInUse.exchange(runsHere(kernel) ? kernel : fastestHere(),
+                                std::memory_order_relaxed);
+}
+
+// A block at a time where it can and field by field where it cannot. The
+// blocks keep 72 bytes away from `end`, so that no load leaves the piece.
 const unsigned char *decodeCommonFields(const unsigned char *p, const unsigned char *end,
                                         unsigned char *&out, unsigned key, Run &run) noexcept
 {
+    const BlockTaker take = takerOf(kernelInUse.load(std::memory_order_relaxed));
     while (end - p >= 72) {
-        const unsigned char *next;
-        if (decodeBlock(p, out, key, run, next)) {
-            p = next;
-            continue;
-        }
+        p = take(p, end, out, key, run);
+        if (end - p < 72)
+            break;
         const unsigned char *const q = decodeFieldByField(p, p + 64, end, out, key, run);
         if (q == p)
             break;

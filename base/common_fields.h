@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 // The fast kernels of the decoder: runs of the common field (one to three
 // digits and a few separators) decoded many bytes at a time. They know no
@@ -53,8 +55,31 @@ struct Run
 // stopped: at the first byte of a field it leaves to the caller, or among the
 // blanks after a field; p itself when it decoded nothing. A field whose code
 // (n XOR key) lies outside 0-255 is left to the caller, which reports it.
-// Loads no byte at or past `end`. Never allocates.
+// Loads no byte at or past `end`. Needs room for (end - p) / 2 codes at `out`
+// (a field takes two bytes at least): it stores whole words, so the bytes of
+// that room past the codes it returns may change. Never allocates.
 const unsigned char *decodeCommonFields(const unsigned char *p, const unsigned char *end,
                                         unsigned char *&out, unsigned key, Run &run) noexcept;
+
+// The ways decodeCommonFields() can take its blocks of 64 bytes; each gives
+// the same codes, stops and run.
+enum class Kernel : std::uint8_t {
+    Portable, // 64-bit words, any processor
+    Sse2,     // x86-64: masks by SSE2
+    Ssse3,    // x86-64 with SSSE3: codes computed and moved by vector
+    Avx2,     // x86-64 with AVX2: the same, 32 bytes a vector
+};
+
+// The kernels this build has that this processor runs, the fastest last,
+// which decodeCommonFields() uses unless told otherwise. Allocates.
+std::vector<Kernel> kernelsHere();
+
+// The kernel's name, for messages.
+const char *kernelName(Kernel kernel) noexcept;
+
+// Makes decodeCommonFields() use `kernel` from now on on every thread (the
+// fastest here if the processor lacks it), so that the tests can hold each to
+// the byte-by-byte reading. Returns the kernel it replaced.
+Kernel useKernel(Kernel kernel) noexcept;
 
 } // namespace rv::fields

@@ -2,6 +2,7 @@
 // that holds one drive-C folder per list size, named by its line count (as
 // scripts/bench writes them with makebase).
 #include "basewriter.h"
+#include "common_fields.h"
 #include "ratingview/base/decoder.h"
 #include "ratingview/base/reader.h"
 #include "ratingview/config.h"
@@ -68,6 +69,29 @@ void decodeInMemory(benchmark::State &state, const fs::path &driveC, rv::DecodeM
         decoder.finish(text);
         benchmark::DoNotOptimize(text.data());
     }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(first.size()));
+}
+
+// The kernel of the fast method alone, each one this processor runs, over the
+// first file already in memory: the codes of its fields, no list around them.
+void decodeKernel(benchmark::State &state, const fs::path &driveC, rv::fields::Kernel kernel)
+{
+    const std::string first = slurp(rv::fixture::onDriveC(driveC, rv::firstBaseFile));
+    const auto *const begin = reinterpret_cast<const unsigned char *>(first.data());
+    std::vector<unsigned char> codes(first.size() / 2 + 1);
+    const rv::fields::Kernel before = rv::fields::useKernel(kernel);
+    for (auto _ : state) {
+        // Blanks first, which the kernel leaves to the state machine.
+        const unsigned char *p = begin;
+        while (p < begin + first.size() && !rv::fields::isDigit(*p))
+            ++p;
+        unsigned char *out = codes.data();
+        rv::fields::Run run;
+        benchmark::DoNotOptimize(rv::fields::decodeCommonFields(p, begin + first.size(), out,
+                                                                static_cast<unsigned>(key), run));
+        benchmark::DoNotOptimize(codes.data());
+    }
+    rv::fields::useKernel(before);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(first.size()));
 }
 
@@ -141,6 +165,12 @@ int main(int argc, char **argv)
                                      rv::DecodeMethod::Serial)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+        for (const rv::fields::Kernel kernel : rv::fields::kernelsHere())
+            benchmark::RegisterBenchmark(
+                ("kernel/" + std::string(rv::fields::kernelName(kernel)) + "/" + n).c_str(),
+                decodeKernel, driveC, kernel)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
         benchmark::RegisterBenchmark(("findFewLinesOn/" + n).c_str(), findFewLinesOn, driveC)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("findNothing/" + n).c_str(), findNothing, driveC)

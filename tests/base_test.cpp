@@ -2,6 +2,7 @@
 #include "ratingview/base/reader.h"
 
 #include "basewriter.h"
+#include "common_fields.h"
 #include "ratingview/platform/cp1251.h"
 #include "support/casename.h"
 
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -130,15 +132,34 @@ std::string shifted(std::string_view contents, std::size_t shift)
     return text;
 }
 
-// Expects the fast method to give what the serial one gives on `contents` at
-// every shift: the text, and the fault with its number and place.
+// Makes the fast method take its blocks with one kernel while it lives, as
+// if the processor had no faster one.
+class ScopedKernel
+{
+public:
+    explicit ScopedKernel(rv::fields::Kernel kernel) : before_(rv::fields::useKernel(kernel)) {}
+    ~ScopedKernel() { rv::fields::useKernel(before_); }
+    ScopedKernel(const ScopedKernel &) = delete;
+    ScopedKernel &operator=(const ScopedKernel &) = delete;
+
+private:
+    rv::fields::Kernel before_;
+};
+
+// Expects the fast method, with each kernel this processor runs, to give
+// what the serial one gives on `contents` at every shift: the text, and the
+// fault with its number and place.
 void expectFastAsSerialEverywhereInABlock(std::string_view contents)
 {
     for (std::size_t shift = 0; shift < 64; ++shift) {
         SCOPED_TRACE("shift " + std::to_string(shift));
         const std::string text = shifted(contents, shift);
-        expectSameReading(decode(text, key, Feed::Whole, rv::DecodeMethod::Fast),
-                          decode(text, key, Feed::Whole, rv::DecodeMethod::Serial));
+        const Decoded serial = decode(text, key, Feed::Whole, rv::DecodeMethod::Serial);
+        for (const rv::fields::Kernel kernel : rv::fields::kernelsHere()) {
+            SCOPED_TRACE(rv::fields::kernelName(kernel));
+            const ScopedKernel use(kernel);
+            expectSameReading(decode(text, key, Feed::Whole, rv::DecodeMethod::Fast), serial);
+        }
     }
 }
 
@@ -261,6 +282,113 @@ TEST_P(DecodeBad, FastAsSerialEverywhereInABlock)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, DecodeBad, ::testing::ValuesIn(badCases), rv::fixture::CaseName());
+
+// What the kernels of the fast method meet where a block of 64 bytes ends or
+// a run of common fields stops; each row at every place in a block.
+struct KernelCase
+{
+    const char *name;
+    std::string_view contents;
+};
+
+const KernelCase kernelCases[] = {
+    {"one, two and three digits", "7\r\n70\r\n101\r\n"},
+    {"fields of three digits back to back", "101 101 101 101 101 101 101 101 101 101 101 101 "},
+    {"CR LF, lone CR and lone LF", "70\r\n101\r70\n\n\r101\r\r\n\n70\r\n"},
+    {"codes 255 and 256 apart", "248\r\n249\r\n"},
+    {"numbers 255 and 256", "255\r\n256\r\n"},
+    {"every hundreds digit above the range", "300 400 500 600 700 800 900 999 "},
+    {"just above the range", "263\r\n"},
+    {"code 255 from 248 and from 255 XOR 7", "248 263 "},
+    {"four digits", "70\r\n1000\r\n"},
+    {"four digits with leading zeros", "0070\r\n"},
+    {"many digits", "70\r\n00000000000000000000000000000000000000000000000000000000070\r\n"},
+    {"comma between fields", "70,101\r\n70 , 101\r\n"},
+    {"two commas", "70,,101\r\n"},
+    {"comma at a line end", "70,\r\n101\r\n"},
+    {"sign", "70\r\n+70\r\n-0\r\n"},
+    {"bad byte after digits", "70\r\n7x\r\n"},
+    {"NUL byte", "70\r\n\0\r\n"sv},
+    {"byte above 127", "70\r\n\xC0\r\n"},
+    {"long run of blanks", "70                                    \r\n\r\n\r\n\r\n101\r\n"},
+    {"blank lines", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n70\r\n"},
+    {"tabs", "70\t101\t\t70\r\n"},
+};
+
+class KernelRows : public ::testing::TestWithParam<KernelCase>
+{
+};
+
+TEST_P(KernelRows, EachKernelAsSerialEverywhereInABlock)
+{
+    const std::string_view contents = GetParam().contents;
+    expectFastAsSerialEverywhereInABlock(contents);
+    // And right at the end of the piece, where the kernels stop taking
+    // blocks: each of the last 100 bytes before it.
+    for (std::size_t tail = 0; tail < 100; ++tail) {
+        SCOPED_TRACE("tail " + std::to_string(tail));
+        std::string text = shifted("", 0);
+        text += contents;
+        text.append(tail, ' ');
+        const Decoded serial = decode(text, key, Feed::Whole, rv::DecodeMethod::Serial);
+        for (const rv::fields::Kernel kernel : rv::fields::kernelsHere()) {
+            SCOPED_TRACE(rv::fields::kernelName(kernel));
+            const ScopedKernel use(kernel);
+            expectSameReading(decode(text, key, Feed::Whole, rv::DecodeMethod::Fast), serial);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, KernelRows, ::testing::ValuesIn(kernelCases),
+                         rv::fixture::CaseName());
+
+// Random bases of mostly common fields, now and then something else, decoded
+// whole and in pieces of the reader's kind by each kernel.
+TEST(Decode, EachKernelAsSerialOnRandomBases)
+{
+    const std::string_view tokens[] = {"\r\n", "\r\n", "\r\n", " ", "\t", "\r", "\n", ","};
+    const std::string_view rare[] = {"1000", "256", "999", "-7", "+7", "x", ",", ",,", "\0"sv};
+    std::mt19937 random(1251);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::string text;
+        const std::size_t size = random() % 3000;
+        while (text.size() < size) {
+            if (random() % 200 == 0) {
+                text += rare[random() % std::size(rare)];
+            } else {
+                text += std::to_string(random() % (random() % 4 == 0 ? 256 : 128));
+            }
+            text += tokens[random() % (random() % 8 == 0 ? std::size(tokens) : 3)];
+        }
+        const Decoded serial = decode(text, key, Feed::Whole, rv::DecodeMethod::Serial);
+        for (const rv::fields::Kernel kernel : rv::fields::kernelsHere()) {
+            SCOPED_TRACE(rv::fields::kernelName(kernel));
+            const ScopedKernel use(kernel);
+            expectSameReading(decode(text, key, Feed::Whole, rv::DecodeMethod::Fast), serial);
+            expectSameReading(decodeInPieces(text, 1 + random() % 700), serial);
+        }
+    }
+}
+
+// The kernels this processor runs are among those tested: on x86-64 the
+// vector ones, where it has their instructions.
+TEST(Decode, TheVectorKernelsAreTestedWhereTheyRun)
+{
+    const std::vector<rv::fields::Kernel> kernels = rv::fields::kernelsHere();
+    const auto has = [&](rv::fields::Kernel kernel) {
+        return std::find(kernels.begin(), kernels.end(), kernel) != kernels.end();
+    };
+    EXPECT_TRUE(has(rv::fields::Kernel::Portable));
+#if defined(__x86_64__) && defined(__GNUC__)
+    EXPECT_TRUE(has(rv::fields::Kernel::Sse2));
+    EXPECT_EQ(has(rv::fields::Kernel::Ssse3), __builtin_cpu_supports("ssse3") != 0);
+    EXPECT_EQ(has(rv::fields::Kernel::Avx2),
+              __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2"));
+#else
+    GTEST_SKIP() << "no vector kernel for this processor";
+#endif
+}
 
 TEST(Decode, EveryKeyAndEveryCodeRoundTrips)
 {

@@ -3,7 +3,9 @@
 // itself, one byte at a time, and whole by its own byte-by-byte method. Each
 // reading must agree with the model reading below on the text, and on a
 // fault's number, line, column and found text; any disagreement aborts, so
-// libFuzzer keeps the input.
+// libFuzzer keeps the input. The fast way is tried with each kernel the
+// processor runs, and compared with the byte-by-byte way as well.
+#include "common_fields.h"
 #include "ratingview/base/decoder.h"
 #include "ratingview/platform/cp1251.h"
 
@@ -203,6 +205,32 @@ void check(const char *how, std::string_view file, int key, const Reading &expec
         disagree(how, "found text");
 }
 
+// The whole file by the fast way with each kernel in turn, against the model
+// reading and the byte-by-byte way's.
+void checkEachKernel(std::string_view file, int key, const Reading &expected)
+{
+    const auto whole = [&](rv::FieldDecoder &decoder, std::u16string &text) {
+        return decoder.decode(file, text);
+    };
+    Reading serial;
+    {
+        rv::FieldDecoder decoder(key, rv::DecodeMethod::Serial);
+        if (decoder.decode(file, serial.text))
+            decoder.finish(serial.text);
+    }
+    for (const rv::fields::Kernel kernel : rv::fields::kernelsHere()) {
+        const rv::fields::Kernel before = rv::fields::useKernel(kernel);
+        check(rv::fields::kernelName(kernel), file, key, expected, whole);
+        rv::FieldDecoder decoder(key);
+        std::u16string text;
+        if (decoder.decode(file, text))
+            decoder.finish(text);
+        rv::fields::useKernel(before);
+        if (text != serial.text)
+            disagree(rv::fields::kernelName(kernel), "text apart from the byte-by-byte way's");
+    }
+}
+
 } // namespace
 
 #ifndef RATINGVIEW_FUZZ_LARGE
@@ -245,6 +273,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         "serial", file, key, expected,
         [&](rv::FieldDecoder &decoder, std::u16string &text) { return decoder.decode(file, text); },
         rv::DecodeMethod::Serial);
+    checkEachKernel(file, key, expected);
     return 0;
 }
 
@@ -273,6 +302,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             cut -= data[i] * std::size_t{4} + 1;
         return decoder.decode(file.substr(0, cut), text) && decoder.decode(file.substr(cut), text);
     });
+    checkEachKernel(file, key, expected);
     return 0;
 }
 

@@ -1,0 +1,215 @@
+#pragma once
+
+#include "block_kernels.h"
+#include "words.h"
+
+#include <immintrin.h>
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+// What the vector block takers (block_ssse3.cpp, block_avx2.cpp) share: the
+// tables of their byte shuffles, and what they do with a block once its
+// bytes are read into masks and codes. Only for x86-64 compilers that enable
+// instructions function by function (see CMakeLists.txt); every function here
+// needs SSSE3 and POPCNT, which each taker's own target includes.
+#define RATINGVIEW_SSSE3 __attribute__((target("ssse3,popcnt"), always_inline))
+
+namespace rv::fields::vector {
+
+// For each mask of eight bytes, the places of its set bits, lowest first: a
+// byte shuffle that moves the bytes the mask picks to the front, in order.
+constexpr std::array<std::array<unsigned char, 8>, 256> makeCompactions()
+{
+    std::array<std::array<unsigned char, 8>, 256> orders{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        unsigned k = 0;
+        for (unsigned bit = 0; bit < 8; ++bit)
+            if (mask >> bit & 1)
+                orders[mask][k++] = static_cast<unsigned char>(bit);
+    }
+    return orders;
+}
+
+alignas(64) inline constexpr std::array<std::array<unsigned char, 8>, 256> compactions =
+    makeCompactions();
+
+// How the takers find the code of each field without a loop over the fields:
+// at the last digit of a number of up to three digits, its value is that
+// digit, plus ten times the byte before if that is a digit, plus a hundred
+// times the one before that if both are digits. In a block of nothing but
+// digits and blanks, every blank lies below '0', so that its distance above
+// '0' has the top bit set and a byte shuffle by it gives 0: the tables below
+// give the tens and hundreds of the bytes before each byte with no test of
+// what those bytes are. The sums at bytes that end no field are never used.
+
+// Lookup tables of sixteen bytes for a byte shuffle, indexed by a digit.
+constexpr std::array<unsigned char, 16> makeTimes(unsigned factor)
+{
+    std::array<unsigned char, 16> table{};
+    for (unsigned digit = 0; digit < 10; ++digit)
+        table[digit] = static_cast<unsigned char>(digit * factor); // modulo 256
+    return table;
+}
+
+alignas(16) inline constexpr std::array<unsigned char, 16> tensTable = makeTimes(10);
+alignas(16) inline constexpr std::array<unsigned char, 16> hundredsTable = makeTimes(100);
+
+// For a hundreds digit, the largest last two digits that keep the number at
+// 255 or below, XOR 0x7F, so that no hundreds digit (a shuffle index with its
+// top bit set, which gives 0) stands for 127: as a signed byte, 127 where any
+// last two digits do, -1 where none do.
+alignas(16) inline constexpr std::array<unsigned char, 16> lastTwoLimits = {
+    127 ^ 0x7F, 127 ^ 0x7F, 55 ^ 0x7F, 0xFF ^ 0x7F, 0xFF ^ 0x7F, 0xFF ^ 0x7F, 0xFF ^ 0x7F,
+    0xFF ^ 0x7F, 0xFF ^ 0x7F, 0xFF ^ 0x7F, 0, 0, 0, 0, 0, 0};
+
+// Each blank at the place of its low four bits, so that a byte is a blank
+// exactly when the shuffle by it gives it back (a byte with its top bit set
+// gives 0); 0x80 where no blank lies.
+alignas(16) inline constexpr std::array<unsigned char, 16> blankTable = {
+    ' ', 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, '\t', '\n', 0x80, 0x80, '\r', 0x80, 0x80};
+
+RATINGVIEW_SSSE3 inline __m128i loadTable(const std::array<unsigned char, 16> &table) noexcept
+{
+    return _mm_load_si128(reinterpret_cast<const __m128i *>(table.data()));
+}
+
+// A block of 64 bytes as the vector takers read it: one bit a byte, first
+// byte lowest, and at the last digit of each number of up to three digits
+// its code (its value modulo 256, XOR the key) and whether the value is above
+// 255. The same sums at the other bytes are never used.
+struct Block
+{
+    std::uint64_t digits;
+    std::uint64_t digitsOrBlanks;
+    std::uint64_t lineFeeds;
+    std::uint64_t carriageReturns;
+    std::uint64_t aboveCode;
+    __m128i codes[4]; // sixteen bytes each
+};
+
+// The bytes of a vector of sixteen bytes read, one bit each.
+struct Bits
+{
+    unsigned digits, digitsOrBlanks, lineFeeds, carriageReturns, aboveCode;
+};
+
+// The tables and constants of readSixteen(), loaded once.
+struct Tables
+{
+    __m128i tens, hundreds, lastTwoLimits, blanks, key;
+};
+
+RATINGVIEW_SSSE3 inline Tables loadTables(unsigned key) noexcept
+{
+    return {loadTable(tensTable), loadTable(hundredsTable), loadTable(lastTwoLimits),
+            loadTable(blankTable), _mm_set1_epi8(static_cast<char>(key))};
+}
+
+RATINGVIEW_SSSE3 inline unsigned bitsOf(__m128i mask) noexcept
+{
+    return static_cast<unsigned>(_mm_movemask_epi8(mask));
+}
+
+// Reads sixteen bytes x, given x1 and x2, the bytes one and two places
+// before each of them (zeros before the block), into their bits and codes.
+RATINGVIEW_SSSE3 inline __m128i readSixteen(__m128i x, __m128i x1, __m128i x2,
+                                            const Tables &tables, Bits &bits) noexcept
+{
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i units = _mm_sub_epi8(x, zero);
+    const __m128i before1 = _mm_sub_epi8(x1, zero);
+    // The hundreds only where the byte between is a digit too.
+    const __m128i before2 =
+        _mm_or_si128(_mm_sub_epi8(x2, zero), _mm_and_si128(before1, _mm_set1_epi8(-128)));
+    const __m128i lastTwo = _mm_add_epi8(_mm_shuffle_epi8(tables.tens, before1), units);
+    const __m128i codes = _mm_xor_si128(
+        _mm_add_epi8(_mm_shuffle_epi8(tables.hundreds, before2), lastTwo), tables.key);
+    const __m128i limits =
+        _mm_xor_si128(_mm_shuffle_epi8(tables.lastTwoLimits, before2), _mm_set1_epi8(0x7F));
+    // A digit is a byte whose distance above '0' is at most 9, unsigned.
+    const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(units, _mm_set1_epi8(9)), units);
+    const __m128i blanks = _mm_cmpeq_epi8(_mm_shuffle_epi8(tables.blanks, x), x);
+    bits.digits = bitsOf(digits);
+    bits.digitsOrBlanks = bitsOf(_mm_or_si128(digits, blanks));
+    bits.lineFeeds = bitsOf(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n')));
+    bits.carriageReturns = bitsOf(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')));
+    bits.aboveCode = bitsOf(_mm_cmpgt_epi8(lastTwo, limits));
+    return codes;
+}
+
+// Writes the bytes of the low eight of `codes` that `mask` picks at o, in
+// order, and returns o past them. Stores eight bytes whatever the count.
+RATINGVIEW_SSSE3 inline unsigned char *compact(unsigned char *o, __m128i codes,
+                                               unsigned mask) noexcept
+{
+    const __m128i order =
+        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(compactions[mask].data()));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(o), _mm_shuffle_epi8(codes, order));
+    return o + std::popcount(mask);
+}
+
+// Takes the block read at p as the portable taker does (common_fields.cpp),
+// or returns false and changes nothing the caller keeps.
+//
+// It stores eight bytes for each eight it reads, whatever the count of codes
+// among them, so it writes past its codes, but stays in the caller's room
+// while 72 bytes are left before `end`: the fields before p took two bytes
+// each, as do those that end in the first 8k bytes of the block, so the
+// store for bytes 8k to 8k + 7 ends at most (p - start) / 2 + 4k + 8 codes
+// from where the run started, 36 past p's share for the last eight bytes,
+// and the room holds (end - start) / 2.
+RATINGVIEW_SSSE3 inline bool take(const unsigned char *p, const Block &block, unsigned char *&out,
+                                  Run &run, const unsigned char *&next) noexcept
+{
+    const std::uint64_t digits = block.digits;
+    if (block.digitsOrBlanks != ~std::uint64_t{0})
+        return false; // a comma, a sign or a bad byte
+    if ((digits & (digits << 1) & (digits << 2) & (digits << 3)) != 0)
+        return false; // four digits in a row
+    // A field ends at a digit whose upper neighbour is no digit. One that
+    // reaches the last byte may go on in the next block: it is left whole to
+    // the next call, which starts at its first digit, byte 61 or later.
+    const std::uint64_t ends = digits & ~(digits >> 1) & ~(std::uint64_t{1} << 63);
+    if ((block.aboveCode & ends) != 0)
+        return false; // a code out of range: the caller reports it
+    // Where the next block starts is what the next loads wait for, so it is
+    // found on the shortest path: from the last four bytes alone, the count
+    // of digits at their end, with no branch (it is zero about as often as
+    // not). A fourth digit failed above.
+    const std::uint32_t lastFour = words::loadLittle32(p + 60) ^ 0x30303030u;
+    const std::uint32_t nonDigits = (((lastFour & 0x7F7F7F7Fu) + 0x76767676u) | lastFour) & 0x80808080u;
+    const unsigned last = 64 - static_cast<unsigned>(std::countl_zero(nonDigits)) / 8;
+    const std::uint64_t done = ~std::uint64_t{0} >> (64 - last);
+    next = p + last;
+
+    // Eight bytes at a time: the codes at the field ends among them shuffled
+    // to the front by a table of the 256 masks, stored whole, and the output
+    // moved on by their count. No branch depends on where the fields end.
+    unsigned char *o = out;
+    for (unsigned k = 0; k < 8; ++k) {
+        const __m128i quarter = block.codes[k / 2];
+        const __m128i codes = k % 2 ? _mm_unpackhi_epi64(quarter, quarter) : quarter;
+        o = compact(o, codes, static_cast<unsigned>(ends >> (8 * k)) & 0xFF);
+    }
+    run.fields += static_cast<std::size_t>(o - out);
+    out = o;
+
+    // Every CR ends a line, and every LF but one right after a CR, also the
+    // CR that ended the block before.
+    const std::uint64_t lineFeeds = block.lineFeeds & done;
+    const std::uint64_t carriageReturns = block.carriageReturns & done;
+    const std::uint64_t breaks = lineFeeds | carriageReturns;
+    const std::uint64_t lineEnds =
+        carriageReturns |
+        (lineFeeds & ~(carriageReturns << 1 | std::uint64_t{run.afterCarriageReturn}));
+    run.lineEnds += static_cast<std::size_t>(std::popcount(lineEnds));
+    if (breaks != 0)
+        run.lastBreak = p + 63 - std::countl_zero(breaks);
+    run.afterComma = false;
+    run.afterCarriageReturn = (carriageReturns >> (last - 1) & 1) != 0;
+    return true;
+}
+
+} // namespace rv::fields::vector
