@@ -278,20 +278,32 @@ void FieldDecoder::decodeSplit(const unsigned char *bytes, std::size_t size, Lis
         scratch_ = std::make_unique<split::Scratch>();
     if (split::decodeLines(middle, tail, static_cast<unsigned>(key_), list, lines, *crew_,
                            *scratch_)) {
-        // The state machine goes on after the lines as if it had read them:
-        // blank lines leave its phase as it was, and lines with a field end
-        // after a field, since decodeLines() refuses a comma after the last.
-        line_ += lines.lineEnds;
-        if (lines.anyField)
-            phase_ = Phase::AfterField;
-        lineStart_ = offsetOf(tail);
-        afterCarriageReturn_ = false; // the lines end with a LF
+        afterLines(lines.lineEnds, lines.anyField, offsetOf(tail));
     } else {
         decodeInOrder(middle, static_cast<std::size_t>(tail - middle), offsetOf(middle), list);
         if (fault_)
             return;
     }
     decodeInOrder(tail, static_cast<std::size_t>(end - tail), offsetOf(tail), list);
+}
+
+// The state machine goes on after the lines as if it had read them: blank
+// lines leave its phase as it was, and lines with a field end after a
+// field, since they end with no comma.
+void FieldDecoder::afterLines(std::uint64_t lineEnds, bool anyField, std::uint64_t end) noexcept
+{
+    line_ += lineEnds;
+    if (anyField)
+        phase_ = Phase::AfterField;
+    lineStart_ = end;
+    afterCarriageReturn_ = false; // the lines end with a LF
+}
+
+void FieldDecoder::decodedElsewhere(std::uint64_t bytes, std::uint64_t lineEnds,
+                                    bool anyField) noexcept
+{
+    offset_ += bytes;
+    afterLines(lineEnds, anyField, offset_);
 }
 
 // One pass over the piece, whose first byte lies at `offset` in the file.

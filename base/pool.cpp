@@ -24,14 +24,16 @@ Crew::~Crew()
         thread.join();
 }
 
-void Crew::start()
+void Crew::start() noexcept
 {
+    if (started_)
+        return;
     started_ = true;
     const unsigned wanted = size() - 1;
     try {
         threads_.reserve(wanted);
         for (unsigned i = 0; i < wanted; ++i)
-            threads_.emplace_back([this] { serve(); });
+            threads_.emplace_back([this, i] { serve(i + 1); });
     } catch (const std::system_error &) {
         // Fewer threads to be had: the crew makes do with those it got.
     } catch (const std::bad_alloc &) {
@@ -39,10 +41,9 @@ void Crew::start()
     }
 }
 
-void Crew::run(std::size_t count, void (*job)(const void *, std::size_t), const void *context)
+void Crew::run(std::size_t count, Job job, const void *context)
 {
-    if (!started_)
-        start();
+    start();
     {
         const std::lock_guard lock(mutex_);
         job_ = job;
@@ -53,7 +54,7 @@ void Crew::run(std::size_t count, void (*job)(const void *, std::size_t), const 
         ++generation_;
     }
     wake_.notify_all();
-    work(job, context, count);
+    work(job, context, count, 0);
     std::unique_lock lock(mutex_);
     // Every index is taken: threads that wake from now on have nothing to
     // do, and the job need not wait for them to wake.
@@ -62,14 +63,14 @@ void Crew::run(std::size_t count, void (*job)(const void *, std::size_t), const 
 }
 
 // Takes the job's next index until none is left.
-void Crew::work(void (*job)(const void *, std::size_t), const void *context, std::size_t count)
+void Crew::work(Job job, const void *context, std::size_t count, unsigned worker)
 {
     for (std::size_t i = next_.fetch_add(1, std::memory_order_relaxed); i < count;
          i = next_.fetch_add(1, std::memory_order_relaxed))
-        job(context, i);
+        job(context, i, worker);
 }
 
-void Crew::serve()
+void Crew::serve(unsigned worker)
 {
     std::uint64_t seen = 0;
     std::unique_lock lock(mutex_);
@@ -85,7 +86,7 @@ void Crew::serve()
         const void *const context = context_;
         const std::size_t count = count_;
         lock.unlock();
-        work(job, context, count);
+        work(job, context, count, worker);
         lock.lock();
         if (--active_ == 0)
             done_.notify_one();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace rv::pool {
@@ -25,36 +26,51 @@ public:
     Crew(const Crew &) = delete;
     Crew &operator=(const Crew &) = delete;
 
-    // Runs job(context, i) for every i below count, on the crew's threads
-    // and the calling one, and returns when all are done. The indices are
-    // taken in increasing order, so a job may wait for one with a lower
-    // index that is under way. Where no thread can be started, the calling
-    // thread does it all. The job must not throw. Allocates on the first
-    // call only.
-    void run(std::size_t count, void (*job)(const void *context, std::size_t i),
+    // Runs job(context, i, worker) for every i below count, on the crew's
+    // threads and the calling one, and returns when all are done. `worker`
+    // names the thread, below workers(): 0 the calling one, so that a job
+    // may keep room of its own a thread. The indices are taken in
+    // increasing order, so a job may wait for one with a lower index that is
+    // under way. Where no thread can be started, the calling thread does it
+    // all. The job must not throw. Allocates on the first call only.
+    void run(std::size_t count, void (*job)(const void *context, std::size_t i, unsigned worker),
              const void *context);
 
-    // The same for any callable taking the index.
+    // The same for any callable taking the index, or the index and the worker.
     template <typename Job>
     void run(std::size_t count, const Job &job)
     {
         run(
             count,
-            [](const void *context, std::size_t i) { (*static_cast<const Job *>(context))(i); },
+            [](const void *context, std::size_t i, unsigned worker) {
+                const Job &call = *static_cast<const Job *>(context);
+                if constexpr (std::is_invocable_v<const Job &, std::size_t, unsigned>)
+                    call(i, worker);
+                else
+                    call(i);
+            },
             &job);
     }
 
+    // The threads a job runs on, the calling one included: size() once the
+    // first job started them, fewer where the system gave fewer, 1 before.
+    unsigned workers() const noexcept { return static_cast<unsigned>(threads_.size()) + 1; }
+
+    // Starts the threads now, if they are not yet: workers() then tells how
+    // many there are. Never throws.
+    void start() noexcept;
+
 private:
-    void start();
-    void serve();
-    void work(void (*job)(const void *, std::size_t), const void *context, std::size_t count);
+    void serve(unsigned worker);
+    using Job = void (*)(const void *, std::size_t, unsigned);
+    void work(Job job, const void *context, std::size_t count, unsigned worker);
 
     // mutex_ guards what follows, but next_ (atomic) and threads_ and
     // started_ (the calling thread's).
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    void (*job_)(const void *, std::size_t) = nullptr;
+    Job job_ = nullptr;
     const void *context_ = nullptr;
     std::size_t count_ = 0;
     std::uint64_t generation_ = 0; // one up for every job

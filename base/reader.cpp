@@ -6,23 +6,17 @@
 #include "ratingview/platform/cp1251.h"
 #include "ratingview/platform/drive.h"
 #include "ratingview/platform/file.h"
-#include "readahead.h"
+#include "rounds.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
-#include <new>
 #include <vector>
 
 namespace rv {
 
 namespace {
-
-// Reads of this size: few and large, each split between the decoder's
-// threads, with memory bounded whatever the size of the file.
-constexpr std::size_t chunkSize = std::size_t{8} << 20;
 
 std::string describe(std::error_code code, std::string_view windowsPath,
                      const std::string &hostPath, const std::optional<DataPosition> &position,
@@ -66,25 +60,8 @@ std::error_code lastSystemError()
     return {errno ? errno : EIO, std::generic_category()};
 }
 
-// The read buffer starts on a page, since the system copies into an aligned
-// buffer several times faster than into one a few bytes off.
+// Room ahead is rounded up to this.
 constexpr std::size_t pageSize = 4096;
-
-struct BufferDelete
-{
-    void operator()(char *bytes) const noexcept
-    {
-        ::operator delete[](bytes, std::align_val_t{pageSize});
-    }
-};
-using Buffer = std::unique_ptr<char[], BufferDelete>;
-
-// A buffer of `size` bytes, left uninitialised, so that pages the reads never
-// reach cost nothing.
-Buffer makeBuffer(std::size_t size)
-{
-    return Buffer(static_cast<char *>(::operator new[](size, std::align_val_t{pageSize})));
-}
 
 // Size of the file at `path` if it can be told; 0 otherwise, which only costs
 // growing the text as it is read. Looks without opening.
@@ -183,16 +160,21 @@ private:
     bool kept_ = false;
 };
 
-// What an open shares between its two files: the threads that decode, the one
-// that reads ahead, and the rate at which characters come from bytes.
+// What an open shares between its two files: the threads that read and
+// decode, their buffers, and the rate at which characters come from bytes.
 struct OpenWork
 {
     pool::Crew crew;
-    ReadAhead readAhead;
+    rounds::FileReader reader{crew};
     std::size_t units = 0;   // characters decoded so far
     std::uint64_t bytes = 0; // from these bytes of base
     bool reserved = false;   // whether room for the rest was made
 };
+
+FileRead readFileAt(void *file, char *buffer, std::size_t size, std::uint64_t offset) noexcept
+{
+    return readAt(static_cast<std::FILE *>(file), buffer, size, offset);
+}
 
 // Appends the codes of the base file at `windowsPath`, decoded with `key`,
 // to `list`, and tells `progress` how far it has come. Throws BaseError or
@@ -211,57 +193,35 @@ void readBaseFile(std::string_view windowsPath, const DriveCSearch &drive, int k
         throwBaseError(opened.error, windowsPath, path, drive, {}, kind);
     }
     FileHandle file = std::move(opened.file);
-    // Reads go straight into our buffer, not through stdio's.
-    std::setvbuf(file.get(), nullptr, _IONBF, 0);
 
-    const std::uint64_t hint = opened.size;
     ListRestore restore(list);
     FieldDecoder decoder(key, DecodeMethod::Fast, &work.crew);
-    // A small file is read whole at once: one byte more than it holds, so
-    // that the first read already meets its end.
-    const std::size_t pieceSize = hint != 0 && hint < chunkSize
-                                      ? (static_cast<std::size_t>(hint) / pageSize + 1) * pageSize
-                                      : chunkSize;
-    // Two halves: the next piece is read into one while the other is decoded,
-    // so that reading costs next to no time of its own.
-    const Buffer buffer = makeBuffer(2 * pieceSize);
-    char *const buffers[2] = {buffer.get(), buffer.get() + pieceSize};
-    std::uint64_t bytesDone = 0;
-    Chunk chunk = readChunk(file.get(), buffers[0], pieceSize);
-    for (unsigned current = 0;; current ^= 1) {
-        if (chunk.error) {
-            restore.undo();
-            throwBaseError(chunk.error, windowsPath, path, drive);
-        }
-        const bool more = chunk.size == pieceSize;
-        if (more)
-            work.readAhead.start(file.get(), buffers[current ^ 1], pieceSize);
-        const std::size_t before = list.codes.size();
-        const bool decoded = decoder.decode({buffers[current], chunk.size}, list);
-        bytesDone += chunk.size;
-        work.units += list.codes.size() - before;
-        work.bytes += chunk.size;
-        if (decoded && !work.reserved && more) {
-            // Once the first piece tells the rate, room for the rest of the
+    const std::size_t codesBefore = list.codes.size();
+    const auto told = [&](std::uint64_t bytesDone) {
+        if (!work.reserved && list.codes.size() > codesBefore) {
+            // Once the first round tells the rate, room for the rest of the
             // open at once.
             work.reserved = true;
-            reserveAtRate(list.codes, work.units, work.bytes,
-                          progress.total > progress.done + bytesDone
-                              ? progress.total - progress.done - bytesDone
-                              : 0);
+            const std::uint64_t seen = progress.done + bytesDone;
+            reserveAtRate(list.codes, work.units + list.codes.size() - codesBefore,
+                          work.bytes + bytesDone,
+                          progress.total > seen ? progress.total - seen : 0);
         }
-        if (decoded && more)
-            progress.tell(bytesDone); // while the next piece is read
-        if (more)
-            chunk = work.readAhead.collect(); // the read ends before its buffer does
-        if (!decoded || !more)
-            break;
+        progress.tell(bytesDone);
+    };
+    const rounds::Outcome outcome =
+        work.reader.read({readFileAt, file.get()}, decoder, key, list, opened.size, told);
+    if (outcome.error) {
+        restore.undo();
+        throwBaseError(outcome.error, windowsPath, path, drive);
     }
+    work.units += list.codes.size() - codesBefore;
+    work.bytes += outcome.bytes;
     if (decoder.finish(list)) {
         errno = 0;
         if (std::fclose(file.release()) == 0) {
             restore.keep();
-            progress.done += bytesDone;
+            progress.done += outcome.bytes;
             return;
         }
         const std::error_code code = lastSystemError();

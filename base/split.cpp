@@ -25,26 +25,9 @@ using fields::separatorKinds;
 constexpr std::size_t minPartSize = std::size_t{256} << 10;
 constexpr std::size_t partsPerThread = 4;
 
-// One part of the lines, decoded on its own.
-struct Part
-{
-    const unsigned char *begin;
-    const unsigned char *end;     // just after a line feed
-    unsigned char *out = nullptr; // its room in the scratch
-    std::size_t written = 0;      // codes decoded, one a field
-    std::size_t folded = 0;       // of them, left after folding line breaks
-    std::size_t lineEnds = 0;
-    bool ok = false;
-    bool startsWithLineFeed = false; // its first code, as decoded
-    bool endsAfterCarriageReturn = false;
-    std::size_t skip = 0;     // codes (and breaks) at its start that go: a LF after a CR
-    std::size_t codesAt = 0;  // where its codes go in the list
-    std::size_t breaksAt = 0; // where its breaks go in the list's index
-};
-
-// Decodes a part, if it holds nothing but common fields; leaves `ok` false
-// on anything else (see decodeLines()).
-void decodePart(Part &part, unsigned key) noexcept
+// Decodes a part's fields at part.out, if it holds nothing but common
+// fields; leaves `ok` false on anything else (see decodeLines()).
+void decodeFields(Part &part, unsigned key) noexcept
 {
     const unsigned char *p = part.begin;
     const unsigned char *const end = part.end;
@@ -104,6 +87,87 @@ void decodePart(Part &part, unsigned key) noexcept
 
 } // namespace
 
+void decodePart(Part &part, Room &room, unsigned key, bool fold)
+{
+    part.ok = false;
+    part.room = &room;
+    const std::size_t need = static_cast<std::size_t>(part.end - part.begin) / 2 + 1;
+    if (room.capacity < need) {
+        room.codes.reset();
+        room.capacity = 0;
+        room.codes.reset(new unsigned char[need]);
+        room.capacity = need;
+    }
+    part.out = room.codes.get();
+    decodeFields(part, key);
+    room.breaks.clear();
+    part.folded = part.written;
+    part.startsWithLineFeed = false;
+    part.endsAfterCarriageReturn = false;
+    if (part.ok && fold && part.written != 0) {
+        part.startsWithLineFeed = part.out[0] == '\n';
+        bool afterCarriageReturn = false;
+        try {
+            part.folded =
+                foldLineBreaks(part.out, part.written, afterCarriageReturn, room.breaks, 0);
+        } catch (...) {
+            part.ok = false;
+            throw;
+        }
+        part.endsAfterCarriageReturn = afterCarriageReturn;
+    }
+}
+
+void place(Part *parts, std::size_t count, ListText &list)
+{
+    // A LF that follows a CR at the end of the part before goes with that
+    // CR, which is a LF already.
+    const bool fold = list.foldLineBreaks;
+    bool afterCarriageReturn = list.afterCarriageReturn;
+    const std::size_t oldCodes = list.codes.size();
+    const std::size_t oldBreaks = list.breaks.size();
+    std::size_t codes = oldCodes;
+    std::size_t breaks = oldBreaks;
+    for (std::size_t k = 0; k < count; ++k) {
+        Part &p = parts[k];
+        if (p.written == 0)
+            continue;
+        p.skip = fold && afterCarriageReturn && p.startsWithLineFeed ? 1 : 0;
+        afterCarriageReturn = p.endsAfterCarriageReturn;
+        p.codesAt = codes;
+        p.breaksAt = breaks;
+        codes += p.folded - p.skip;
+        breaks += p.room->breaks.size() - p.skip;
+    }
+    list.codes.extend(codes - oldCodes);
+    try {
+        list.breaks.resize(breaks);
+    } catch (...) {
+        list.codes.truncate(oldCodes);
+        throw;
+    }
+    list.afterCarriageReturn = afterCarriageReturn;
+}
+
+void copyPart(const Part &part, ListText &list) noexcept
+{
+    if (part.written == 0)
+        return;
+    std::memcpy(list.codes.data() + part.codesAt, part.out + part.skip, part.folded - part.skip);
+    const std::vector<std::uint32_t> &breaks = part.room->breaks;
+    const auto shift = static_cast<std::uint32_t>(part.codesAt - part.skip);
+    for (std::size_t k = part.skip; k < breaks.size(); ++k)
+        list.breaks[part.breaksAt + k - part.skip] = breaks[k] + shift;
+}
+
+void addLines(const Part *parts, std::size_t count, Lines &lines) noexcept
+{
+    for (std::size_t k = 0; k < count; ++k) {
+        lines.lineEnds += parts[k].lineEnds;
+        lines.anyField = lines.anyField || parts[k].written != 0;
+    }
+}
+
 bool worthSplitting(std::size_t size) noexcept
 {
     return size >= 2 * minPartSize && pool::size() > 1;
@@ -135,7 +199,10 @@ bool decodeLines(const unsigned char *begin, const unsigned char *end, unsigned 
                 std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
             partEnd = partEnd ? partEnd + 1 : end;
         }
-        parts.push_back(Part{partBegin, partEnd});
+        Part part;
+        part.begin = partBegin;
+        part.end = partEnd;
+        parts.push_back(part);
         partBegin = partEnd;
     }
     const std::size_t n = parts.size();
@@ -144,8 +211,6 @@ bool decodeLines(const unsigned char *begin, const unsigned char *end, unsigned 
     // One job for both steps, so that the threads are woken once: its first
     // indices decode the parts, the rest copy them. A copying index is taken
     // only after every decoding one, so it waits only for decoding under way.
-    const std::size_t oldCodes = list.codes.size();
-    const std::size_t oldBreaks = list.breaks.size();
     const bool fold = list.foldLineBreaks;
     std::atomic<std::size_t> decoded = 0;
     std::atomic<bool> placed = false;
@@ -154,29 +219,10 @@ bool decodeLines(const unsigned char *begin, const unsigned char *end, unsigned 
     std::mutex failureMutex;
     crew.run(2 * n, [&](std::size_t i) {
         if (i < n) {
-            Part &part = parts[i];
-            Scratch::Room &room = scratch.rooms[i];
             try {
-                const std::size_t need = static_cast<std::size_t>(part.end - part.begin) / 2 + 1;
-                if (room.capacity < need) {
-                    room.codes.reset();
-                    room.codes.reset(new unsigned char[need]);
-                    room.capacity = need;
-                }
-                part.out = room.codes.get();
-                decodePart(part, key);
-                room.breaks.clear();
-                part.folded = part.written;
-                if (part.ok && fold && part.written != 0) {
-                    part.startsWithLineFeed = part.out[0] == '\n';
-                    bool afterCarriageReturn = false;
-                    part.folded =
-                        foldLineBreaks(part.out, part.written, afterCarriageReturn, room.breaks, 0);
-                    part.endsAfterCarriageReturn = afterCarriageReturn;
-                }
+                decodePart(parts[i], scratch.rooms[i], key, fold);
             } catch (...) {
                 // Out of memory on whichever thread: the caller throws it.
-                part.ok = false;
                 const std::lock_guard lock(failureMutex);
                 if (!failure)
                     failure = std::current_exception();
@@ -186,28 +232,8 @@ bool decodeLines(const unsigned char *begin, const unsigned char *end, unsigned 
                         std::all_of(parts.begin(), parts.end(), [](const Part &p) { return p.ok; });
                 if (allOk) {
                     try {
-                        // A LF that follows a CR at the end of the part
-                        // before goes with that CR, which is a LF already.
-                        bool afterCarriageReturn = list.afterCarriageReturn;
-                        std::size_t codes = oldCodes;
-                        std::size_t breaks = oldBreaks;
-                        for (std::size_t k = 0; k < n; ++k) {
-                            Part &p = parts[k];
-                            if (p.written == 0)
-                                continue;
-                            p.skip = fold && afterCarriageReturn && p.startsWithLineFeed ? 1 : 0;
-                            afterCarriageReturn = p.endsAfterCarriageReturn;
-                            p.codesAt = codes;
-                            p.breaksAt = breaks;
-                            codes += p.folded - p.skip;
-                            breaks += scratch.rooms[k].breaks.size() - p.skip;
-                        }
-                        list.codes.extend(codes - oldCodes);
-                        list.breaks.resize(breaks);
-                        list.afterCarriageReturn = afterCarriageReturn;
+                        place(parts.data(), n, list);
                     } catch (...) {
-                        list.codes.truncate(oldCodes);
-                        list.breaks.resize(oldBreaks);
                         failure = std::current_exception();
                         allOk = false;
                     }
@@ -218,26 +244,16 @@ bool decodeLines(const unsigned char *begin, const unsigned char *end, unsigned 
             return;
         }
         placed.wait(false, std::memory_order_acquire);
-        const Part &part = parts[i - n];
-        if (!allOk || part.written == 0)
-            return;
         // The thread writes the part's place in the list itself, so that
         // the pages of a large list get their memory on every thread at once.
-        std::memcpy(list.codes.data() + part.codesAt, part.out + part.skip,
-                    part.folded - part.skip);
-        const std::vector<std::uint32_t> &breaks = scratch.rooms[i - n].breaks;
-        const auto shift = static_cast<std::uint32_t>(part.codesAt - part.skip);
-        for (std::size_t k = part.skip; k < breaks.size(); ++k)
-            list.breaks[part.breaksAt + k - part.skip] = breaks[k] + shift;
+        if (allOk)
+            copyPart(parts[i - n], list);
     });
     if (failure)
         std::rethrow_exception(failure);
     if (!allOk)
         return false;
-    for (const Part &part : parts) {
-        lines.lineEnds += part.lineEnds;
-        lines.anyField = lines.anyField || part.written != 0;
-    }
+    addLines(parts.data(), n, lines);
     return true;
 }
 

@@ -1,7 +1,9 @@
 #include "ratingview/platform/file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
 
 namespace rv {
 
@@ -54,6 +56,34 @@ OpenedFile openRegularFile(const std::string &path) noexcept
     result.size = fs::file_size(path, error);
     if (error)
         result.size = 0;
+    return result;
+}
+
+FileRead readAt(std::FILE *file, char *buffer, std::size_t size, std::uint64_t offset) noexcept
+{
+    // No positioned read here: a seek and a read, one thread at a time,
+    // which the reads of one open share.
+    static std::mutex seekAndRead;
+    const std::lock_guard lock(seekAndRead);
+    FileRead result;
+    errno = 0;
+    if (std::fseek(file, 0, SEEK_SET) != 0) {
+        result.error = {errno ? errno : EIO, std::generic_category()};
+        return result;
+    }
+    // In steps that a long offset holds, wherever long is 32 bits.
+    constexpr std::uint64_t step = std::uint64_t{1} << 30;
+    for (std::uint64_t left = offset; left > 0;) {
+        const std::uint64_t now = std::min(left, step);
+        if (std::fseek(file, static_cast<long>(now), SEEK_CUR) != 0) {
+            result.error = {errno ? errno : EIO, std::generic_category()};
+            return result;
+        }
+        left -= now;
+    }
+    result.size = std::fread(buffer, 1, size, file);
+    if (result.size < size && std::ferror(file))
+        result.error = {errno ? errno : EIO, std::generic_category()};
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,6 +89,33 @@ OpenedFile openRegularFile(const std::string &path) noexcept
         return result;
     }
     result.size = static_cast<std::uint64_t>(info.st_size);
+    return result;
+}
+
+FileRead readAt(std::FILE *file, char *buffer, std::size_t size, std::uint64_t offset) noexcept
+{
+    FileRead result;
+    const int fd = ::fileno(file);
+    // pread may give fewer bytes than asked before the end (a signal, a
+    // large request): ask again for the rest until the file ends.
+    while (result.size < size) {
+        const std::uint64_t at = offset + result.size;
+        if (at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+            break; // past the largest offset the system can name: the end
+        errno = 0;
+        const ssize_t got =
+            ::pread(fd, buffer + result.size, size - result.size, static_cast<off_t>(at));
+        if (got > 0) {
+            result.size += static_cast<std::size_t>(got);
+            continue;
+        }
+        if (got == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        result.error = lastError();
+        break;
+    }
     return result;
 }
 

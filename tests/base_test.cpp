@@ -3,21 +3,28 @@
 
 #include "basewriter.h"
 #include "common_fields.h"
+#include "pool.h"
 #include "ratingview/platform/cp1251.h"
+#include "rounds.h"
 #include "support/casename.h"
+#include "support/failingallocation.h"
+#include "support/memoryfile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -26,6 +33,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 using rv::fixture::Separator;
@@ -434,21 +442,37 @@ const LargeCase largeCases[] = {
     {"fields on one line", "70,101 70\t101\r\n", false},
 };
 
-TEST(Decode, LargePiecesGiveWhatTheSerialWayGives)
+// About 1.8 MB of common fields, every code in turn.
+std::string commonFields()
 {
     std::string codes;
     for (int i = 0; codes.size() < 400'000; ++i)
         codes += static_cast<char>(i * 37 % 256);
-    const std::string common = rv::fixture::scramble(codes, key); // about 1.8 MB
+    return rv::fixture::scramble(codes, key);
+}
+
+// `common` with the case's change at the line start `permille` of the way
+// in, which `at` is left saying.
+std::string withChange(const std::string &common, const LargeCase &c, std::size_t permille,
+                       std::size_t &at)
+{
+    std::string contents = common;
+    at = contents.find('\n', contents.size() * permille / 1000) + 1;
+    const std::size_t length = c.replace ? contents.find('\n', at) + 1 - at : 0;
+    contents.replace(at, length, c.insert);
+    return contents;
+}
+
+TEST(Decode, LargePiecesGiveWhatTheSerialWayGives)
+{
+    const std::string common = commonFields();
     for (const LargeCase &c : largeCases) {
         // Near the start, in the middle and near the end, so that the change
         // falls before, inside and after the parts the piece is split into.
         for (std::size_t permille : {1u, 500u, 999u}) {
             SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(permille) + "/1000");
-            std::string contents = common;
-            const std::size_t at = contents.find('\n', contents.size() * permille / 1000) + 1;
-            const std::size_t length = c.replace ? contents.find('\n', at) + 1 - at : 0;
-            contents.replace(at, length, c.insert);
+            std::size_t at = 0;
+            const std::string contents = withChange(common, c, permille, at);
             const Decoded serial =
                 decodeInPieces(contents, contents.size(), rv::DecodeMethod::Serial);
             // Whole, in pieces of the reader's kind, and cut two bytes into the change.
@@ -550,6 +574,79 @@ TEST(Decode, LargePiecesFoldLineBreaksAsTheBoxDoes)
                 ASSERT_TRUE(decoder.finish(list));
                 expectSameFolded(widen(list), expected);
             }
+        }
+    }
+}
+
+// Reads `contents` as the reader reads a base file, in rounds of parts of
+// `shape`, into a list folded as `fold` says.
+std::pair<rv::ListText, std::optional<rv::DataFault>>
+readInRounds(std::string_view contents, const rv::rounds::Shape &shape, bool fold)
+{
+    rv::pool::Crew crew;
+    rv::rounds::FileReader reader(crew, shape);
+    rv::FieldDecoder decoder(key, rv::DecodeMethod::Fast, &crew);
+    rv::ListText list;
+    list.foldLineBreaks = fold;
+    const rv::rounds::Outcome outcome =
+        reader.read({rv::fixture::readMemory, &contents}, decoder, key, list, contents.size(),
+                    [](std::uint64_t) {});
+    EXPECT_FALSE(outcome.error);
+    if (!decoder.fault()) {
+        EXPECT_EQ(outcome.bytes, contents.size());
+        decoder.finish(list);
+    }
+    return {std::move(list), decoder.fault()};
+}
+
+// Parts small enough that every kind of line falls on their edges, one that
+// reads nothing past a part, and the reader's own.
+const std::pair<const char *, rv::rounds::Shape> shapes[] = {
+    {"small parts", {4096, 64, 2, 65536}},
+    {"parts that read nothing past them", {1000, 0, 3, 4096}},
+    {"the reader's own", {}},
+};
+
+// The rounds of parts give what the decoder gives the serial way, the fault
+// and its place included, wherever the change lies.
+TEST(ReadInRounds, GivesWhatTheSerialWayGives)
+{
+    const std::string common = commonFields();
+    for (const LargeCase &c : largeCases) {
+        for (std::size_t permille : {1u, 500u, 999u}) {
+            std::size_t at = 0;
+            const std::string contents = withChange(common, c, permille, at);
+            const Decoded serial =
+                decodeInPieces(contents, contents.size(), rv::DecodeMethod::Serial);
+            for (const auto &[name, shape] : shapes) {
+                SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(permille) + "/1000, " +
+                             name);
+                auto [list, fault] = readInRounds(contents, shape, false);
+                Decoded got{widen(list).text, fault};
+                expectSameReading(got, serial);
+            }
+        }
+    }
+}
+
+// The same for the list folded and indexed as the box has it, whatever line
+// breaks fall on the parts' edges; and a file that ends without one.
+TEST(ReadInRounds, FoldLineBreaksAsTheBoxDoes)
+{
+    for (const BreakCase &c : breakCases) {
+        std::string codes;
+        while (codes.size() < 400'000)
+            codes += c.pattern;
+        codes += "\xC0\r";
+        std::string contents = rv::fixture::scramble(codes, key);
+        contents += "70"; // no line break after the last field
+        const Folded expected = foldAsTheBoxDoes(
+            decodeInPieces(contents, contents.size(), rv::DecodeMethod::Serial).text);
+        for (const auto &[name, shape] : shapes) {
+            SCOPED_TRACE(std::string(c.name) + ", " + name);
+            auto [list, fault] = readInRounds(contents, shape, true);
+            EXPECT_FALSE(fault);
+            expectSameFolded(widen(list), expected);
         }
     }
 }
@@ -665,7 +762,7 @@ TEST_F(ReadBase, ProgressIsToldAfterEachReadBuffer)
         told.push_back(done);
     });
     EXPECT_EQ(text.size(), codes.size() + 3);
-    ASSERT_GE(told.size(), 3u) << "a progress for each read buffer of 8 MB and one at the end";
+    ASSERT_GE(told.size(), 3u) << "a progress for each round of reads and one at the end";
     EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
     EXPECT_GT(told.front(), 0u);
     EXPECT_LT(told.front(), total);
@@ -683,6 +780,40 @@ TEST_F(ReadBase, ProgressIsToldAfterEachReadBuffer)
                  Stop);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(rv::readBase(key), text); // nothing was left open or half-done
+}
+
+// Memory that runs out at any allocation of the read, on whichever thread
+// makes it, ends the read with std::bad_alloc, or where the reader makes do
+// without (a thread that could not be started), gives the list all the same.
+TEST_F(ReadBase, OutOfMemoryOnAnyThreadEndsTheReadWithBadAlloc)
+{
+    std::string codes;
+    for (int i = 0; codes.size() < 1'500'000; ++i)
+        codes += static_cast<char>(i % 3 == 0 ? '\n' : 'a' + i % 26);
+    rv::fixture::writeFile(first(), rv::fixture::scramble(codes, key)); // about 6 MB
+    rv::fixture::writeFile(second(), rv::fixture::scramble("end", key));
+    const rv::ListText whole = rv::readList(key);
+    const auto same = [&](const rv::ListText &list) {
+        return list.codes.size() == whole.codes.size() &&
+               std::equal(list.codes.data(), list.codes.data() + list.codes.size(),
+                          whole.codes.data()) &&
+               list.breaks == whole.breaks;
+    };
+    std::size_t failures = 0;
+    for (std::size_t n = 0;; ++n) {
+        ASSERT_LT(n, 10'000u) << "the read never got through";
+        try {
+            const rv::fixture::FailingAllocation failing(n);
+            const rv::ListText list = rv::readList(key);
+            EXPECT_TRUE(same(list)) << "at allocation " << n;
+            if (!failing.failed())
+                break;
+        } catch (const std::bad_alloc &) {
+            ++failures;
+        }
+    }
+    EXPECT_GT(failures, 0u);
+    EXPECT_TRUE(same(rv::readList(key))) << "a failed read left something behind";
 }
 
 TEST_F(ReadBase, FaultPositionAcrossReadBuffers)
@@ -853,6 +984,13 @@ int makeDanglingLink(const fs::path &at, const fs::path &aside)
     return makeLink(at, aside);
 }
 
+// The memory of the process that reads it, seen as a regular file: a read
+// at its start, where nothing is mapped, fails with an input/output error.
+int makeLinkToUnreadableFile(const fs::path &at, const fs::path &)
+{
+    return makeLink(at, "/proc/self/mem");
+}
+
 const SpecialCase specialCases[] = {
     {"named pipe without a writer", makeFifo, rv::FileKind::Fifo, std::errc::not_supported},
     {"named pipe with a writer that never ends", makeFifoWithWriter, rv::FileKind::Fifo,
@@ -865,6 +1003,8 @@ const SpecialCase specialCases[] = {
     {"link to a folder", makeLinkToFolder, rv::FileKind::Folder, std::errc::is_a_directory},
     {"link to nothing", makeDanglingLink, std::nullopt, std::errc::no_such_file_or_directory},
     {"link to a regular file", makeLinkToFile, std::nullopt, {}},
+    {"link to a file whose read fails", makeLinkToUnreadableFile, std::nullopt,
+     std::errc::io_error},
 };
 
 class SpecialFile : public ReadBase, public ::testing::WithParamInterface<SpecialCase>
@@ -958,25 +1098,37 @@ TEST_F(ReadBase, FileFarLargerThanMemoryFailsOnItsFault)
     EXPECT_EQ(*error.position(), (rv::DataPosition{2, 1, "7x"}));
 }
 
-// Runs `change` on its own thread once this process is reading `path`: as
-// soon as the file's offset has moved, so that the change lands in the middle
-// of the reading, not before it. `change` is given that offset. Gives up after
-// ten seconds.
+// Runs `change` on its own thread once the reading is under way: when the
+// reader first tells how far it has come (progress()), so that the change
+// lands in the middle of the reading, while the reads after it go on, not
+// before it. `change` is given how far the reading had come.
 class WhileRead
 {
 public:
-    WhileRead(const fs::path &path, std::function<void(std::uint64_t)> change)
-        : thread_([this, path, change = std::move(change)](std::stop_token stop) {
-              const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-              while (!stop.stop_requested() && std::chrono::steady_clock::now() < deadline) {
-                  if (const std::uint64_t offset = readingAt(path); offset > 0) {
-                      change(offset);
-                      changed_ = true;
-                      return;
-                  }
-              }
+    explicit WhileRead(std::function<void(std::uint64_t)> change)
+        : thread_([this, change = std::move(change)](std::stop_token stop) {
+              std::unique_lock lock(mutex_);
+              if (!wake_.wait_for(lock, stop, std::chrono::seconds(10),
+                                  [this] { return done_ > 0; }))
+                  return;
+              const std::uint64_t done = done_;
+              lock.unlock();
+              change(done);
+              changed_ = true;
           })
     {}
+
+    // The progress to read with.
+    rv::ReadProgress progress()
+    {
+        return [this](std::uint64_t done, std::uint64_t) {
+            const std::lock_guard lock(mutex_);
+            if (done_ == 0 && done > 0) {
+                done_ = done;
+                wake_.notify_one();
+            }
+        };
+    }
 
     // Waits for the change, if it is under way, and says whether it was made.
     bool changed()
@@ -987,24 +1139,9 @@ public:
     }
 
 private:
-    // The offset of this process's open file `path`, 0 while it is not open.
-    static std::uint64_t readingAt(const fs::path &path)
-    {
-        std::error_code error;
-        for (const auto &fd : fs::directory_iterator("/proc/self/fd", error)) {
-            std::error_code linkError;
-            if (fs::read_symlink(fd.path(), linkError) != path)
-                continue;
-            std::ifstream info("/proc/self/fdinfo/" + fd.path().filename().string());
-            std::string name;
-            std::uint64_t value = 0;
-            while (info >> name >> value)
-                if (name == "pos:")
-                    return value;
-        }
-        return 0;
-    }
-
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::uint64_t done_ = 0;
     std::atomic<bool> changed_ = false;
     std::jthread thread_; // last, so that it starts once the rest exists
 };
@@ -1043,11 +1180,11 @@ TEST_F(ReadBase, FileThatShrinksWhileItIsRead)
     for (int attempt = 0; attempt < 5 && !midFile; ++attempt) {
         rv::fixture::writeFile(first(), contents);
         std::atomic<std::uint64_t> cutAt = contents.size();
-        WhileRead cut(first(), [&](std::uint64_t offset) {
-            cutAt = offset / 2 / 5 * 5;
+        WhileRead cut([&](std::uint64_t done) {
+            cutAt = done / 2 / 5 * 5;
             fs::resize_file(first(), cutAt);
         });
-        const std::u16string text = rv::readBase(key);
+        const std::u16string text = rv::readBase(key, cut.progress());
         EXPECT_TRUE(cut.changed());
         expectPrefix(text, whole, cutAt / 5);
         midFile = text.size() < whole.size();
@@ -1069,11 +1206,11 @@ TEST_F(ReadBase, FileThatGrowsWhileItIsRead)
     bool midFile = false;
     for (int attempt = 0; attempt < 5 && !midFile; ++attempt) {
         rv::fixture::writeFile(first(), startContents);
-        WhileRead grow(first(), [&](std::uint64_t) {
+        WhileRead grow([&](std::uint64_t) {
             std::ofstream out(first(), std::ios::binary | std::ios::app);
             out.write(addedContents.data(), static_cast<std::streamsize>(addedContents.size()));
         });
-        const std::u16string text = rv::readBase(key);
+        const std::u16string text = rv::readBase(key, grow.progress());
         EXPECT_TRUE(grow.changed());
         expectPrefix(text, start + added, start.size());
         midFile = text.size() > start.size();

@@ -39,11 +39,12 @@ Result decodeWith(Kernel kernel, const std::string &bytes)
     result.stop = stop - begin;
     result.codes.assign(out.data(), o);
     for (std::size_t i = room; i < out.size(); ++i)
-        EXPECT_EQ(out[i], untouched) << rv::fields::kernelName(kernel) << ": wrote past the room at "
-                                     << i - room;
+        EXPECT_EQ(out[i], untouched)
+            << rv::fields::kernelName(kernel) << ": wrote past the room at " << i - room;
     // Pointers into the bytes, as offsets, so that runs compare across calls.
     if (result.run.lastBreak)
-        result.run.lastBreak = reinterpret_cast<const unsigned char *>(result.run.lastBreak - begin);
+        result.run.lastBreak =
+            reinterpret_cast<const unsigned char *>(result.run.lastBreak - begin);
     return result;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -80,6 +81,54 @@ TEST(FileKind, EveryKindHasTheNameTheErrorBoxShows)
     };
     for (const auto &[kind, name] : names)
         EXPECT_EQ(rv::describe(kind), name);
+}
+
+// Reads at an offset give the bytes there, fewer only at the end, and leave
+// the file's position where it was, so that threads may share the file.
+TEST(ReadAt, GivesTheBytesAtTheOffsetAndLeavesThePosition)
+{
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("ratingview_readat_" + std::to_string(::getpid()));
+    rv::fixture::writeFile(path, "0123456789");
+    rv::OpenedFile opened = rv::openRegularFile(path.string());
+    ASSERT_FALSE(opened.error) << opened.error.message();
+    struct Row
+    {
+        std::uint64_t offset;
+        std::size_t size;
+        std::string_view got;
+    };
+    const Row rows[] = {
+        {0, 4, "0123"},        {6, 4, "6789"}, {7, 10, "789"},
+        {10, 4, ""},           {3, 0, ""},     {std::uint64_t{1} << 62, 4, ""},
+        {0, 10, "0123456789"},
+    };
+    for (const Row &row : rows) {
+        std::string buffer(row.size + 1, '.');
+        const rv::FileRead read =
+            rv::readAt(opened.file.get(), buffer.data(), row.size, row.offset);
+        EXPECT_FALSE(read.error) << row.offset << ": " << read.error.message();
+        EXPECT_EQ(std::string_view(buffer.data(), read.size), row.got) << row.offset;
+        EXPECT_EQ(buffer[read.size], '.') << "wrote past what it read at " << row.offset;
+    }
+    char first[3] = {};
+    EXPECT_EQ(std::fread(first, 1, 3, opened.file.get()), 3u);
+    EXPECT_EQ(std::string_view(first, 3), "012");
+    opened.file.reset();
+    std::filesystem::remove(path);
+}
+
+// A read that fails gives the system's error: the process's own memory, a
+// regular file to the system, has nothing mapped at its start.
+TEST(ReadAt, GivesTheSystemsErrorWhereTheReadFails)
+{
+    rv::OpenedFile opened = rv::openRegularFile("/proc/self/mem");
+    if (opened.error)
+        GTEST_SKIP() << "no /proc/self/mem here: " << opened.error.message();
+    char buffer[16];
+    const rv::FileRead read = rv::readAt(opened.file.get(), buffer, sizeof buffer, 0);
+    EXPECT_EQ(read.error, std::make_error_code(std::errc::io_error)) << read.error.message();
+    EXPECT_EQ(read.size, 0u);
 }
 
 TEST(Cp1251, CyrillicLetters)

@@ -1,6 +1,7 @@
 // libFuzzer target for the base file decoder. Every input is one base file.
 // The decoder reads it whole, in pieces whose sizes come from the input
-// itself, one byte at a time, and whole by its own byte-by-byte method. Each
+// itself, one byte at a time, whole by its own byte-by-byte method, and in
+// rounds of parts on threads as the program reads a base file. Each
 // reading must agree with the model reading below on the text, and on a
 // fault's number, line, column and found text; any disagreement aborts, so
 // libFuzzer keeps the input. The fast way is tried with each kernel the
@@ -8,11 +9,16 @@
 #include "common_fields.h"
 #include "ratingview/base/decoder.h"
 #include "ratingview/platform/cp1251.h"
+#include "ratingview/platform/file.h"
+#include "rounds.h"
+#include "support/memoryfile.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -179,15 +185,10 @@ std::size_t offsetOf(std::string_view file, std::uint64_t line, std::uint64_t co
     std::abort();
 }
 
-template <typename Feed>
-void check(const char *how, std::string_view file, int key, const Reading &expected, Feed feed,
-           rv::DecodeMethod method = rv::DecodeMethod::Fast)
+// Aborts unless `text` and `fault` are what the model reading found.
+void compare(const char *how, std::string_view file, const Reading &expected,
+             const std::u16string &text, const std::optional<rv::DataFault> &fault)
 {
-    rv::FieldDecoder decoder(key, method);
-    std::u16string text;
-    if (feed(decoder, text))
-        decoder.finish(text);
-    const auto &fault = decoder.fault();
     if (text != expected.text)
         disagree(how, "text");
     if (fault.has_value() != expected.code.has_value())
@@ -203,6 +204,17 @@ void check(const char *how, std::string_view file, int key, const Reading &expec
         disagree(how, "fault line or column");
     if (fault->position.found != expected.found)
         disagree(how, "found text");
+}
+
+template <typename Feed>
+void check(const char *how, std::string_view file, int key, const Reading &expected, Feed feed,
+           rv::DecodeMethod method = rv::DecodeMethod::Fast)
+{
+    rv::FieldDecoder decoder(key, method);
+    std::u16string text;
+    if (feed(decoder, text))
+        decoder.finish(text);
+    compare(how, file, expected, text, decoder.fault());
 }
 
 // The whole file by the fast way with each kernel in turn, against the model
@@ -229,6 +241,29 @@ void checkEachKernel(std::string_view file, int key, const Reading &expected)
         if (text != serial.text)
             disagree(rv::fields::kernelName(kernel), "text apart from the byte-by-byte way's");
     }
+}
+
+// The file read as the program reads a base, in rounds of parts, each read
+// and decoded by a thread, in the sizes of `shape`.
+void checkRounds(std::string_view file, int key, const Reading &expected,
+                 const rv::rounds::Shape &shape)
+{
+    static rv::pool::Crew crew; // kept from input to input
+    rv::rounds::FileReader reader(crew, shape);
+    rv::FieldDecoder decoder(key, rv::DecodeMethod::Fast, &crew);
+    rv::ListText list;
+    list.foldLineBreaks = false;
+    std::string_view source = file;
+    const rv::rounds::Outcome outcome = reader.read({rv::fixture::readMemory, &source}, decoder,
+                                                    key, list, file.size(), [](std::uint64_t) {});
+    if (outcome.error)
+        disagree("rounds", "a read failed");
+    if (!decoder.fault())
+        decoder.finish(list);
+    std::u16string text(list.codes.size(), u'\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = rv::fromCp1251(list.codes.data()[i]);
+    compare("rounds", file, expected, text, decoder.fault());
 }
 
 } // namespace
@@ -274,6 +309,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         [&](rv::FieldDecoder &decoder, std::u16string &text) { return decoder.decode(file, text); },
         rv::DecodeMethod::Serial);
     checkEachKernel(file, key, expected);
+    // Sizes taken from the input, so that the ends of parts, of what is read
+    // past them, and of pieces fall everywhere.
+    const auto byte = [&](std::size_t i) { return i < size ? data[i] : std::uint8_t{0}; };
+    rv::rounds::Shape shape;
+    shape.partSize = 1 + byte(0) % 40u;
+    shape.lookPast = byte(1) % 12u;
+    shape.partsPerThread = 1 + byte(2) % 3u;
+    shape.piece = 1 + byte(3) % 64u;
+    checkRounds(file, key, expected, shape);
     return 0;
 }
 
@@ -303,6 +347,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return decoder.decode(file.substr(0, cut), text) && decoder.decode(file.substr(cut), text);
     });
     checkEachKernel(file, key, expected);
+    // In the program's own sizes, the input in the last round.
+    checkRounds(file, key, expected, {});
     return 0;
 }
 

@@ -61,6 +61,14 @@ public:
     // fault, as decode() does.
     bool finish(ListText &list);
 
+    // Goes on past the next `bytes` of the file as if it had decoded them:
+    // whole lines decoded elsewhere, which follow a line feed and end with
+    // one, hold nothing but well-formed common fields, neither start nor
+    // end with a comma, and end `lineEnds` lines; `anyField` says whether
+    // they held a field. Their codes are the caller's to append. Never
+    // throws.
+    void decodedElsewhere(std::uint64_t bytes, std::uint64_t lineEnds, bool anyField) noexcept;
+
     // The same, appending the characters themselves (UTF-16) as decoded, line
     // breaks as they stand. Allocates the piece's codes besides.
     bool decode(std::string_view bytes, std::u16string &text);
@@ -88,6 +96,7 @@ private:
     void decodeInOrder(const unsigned char *bytes, std::size_t size, std::uint64_t offset,
                        ListText &list);
     void decodeSplit(const unsigned char *bytes, std::size_t size, ListText &list);
+    void afterLines(std::uint64_t lineEnds, bool anyField, std::uint64_t end) noexcept;
     bool endField(unsigned char *out);
     void beginField(unsigned char byte, std::uint64_t offset);
     void keepFieldByte(unsigned char byte);

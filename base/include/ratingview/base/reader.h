@@ -69,9 +69,9 @@ private:
 // Told how far an open has come: `done` bytes of the two base files read and
 // decoded, of `total`, what they held when the open began (0 when that
 // cannot be told; `done` may pass it for a file that grows meanwhile). Called
-// on the reading thread after each read buffer, and once more when both files
-// are read. It may throw: the read then ends with that error, the files are
-// closed and nothing is returned.
+// on the thread that called the read, after each round of reads (a few
+// milliseconds apart), and once more when both files are read. It may throw: the read then ends
+// with that error, the files are closed and nothing is returned.
 using ReadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
 // Returns the list text: the first base file decoded with `key` (0-9), then the
@@ -79,8 +79,10 @@ using ReadProgress = std::function<void(std::uint64_t done, std::uint64_t total)
 // where the first file is found (findDriveC()); where it is found nowhere,
 // Error 2 at the first file names every place looked at. Each file is opened, read to its end and
 // closed before the next. Throws BaseError (std::bad_alloc when memory runs
-// out); no partial text is ever returned. Allocates the text and one read
-// buffer. `progress`, when set, is told how far the read has come.
+// out, on whichever thread); no partial text is ever returned. Allocates the
+// text, and for the reading a buffer of a part a thread and room for a round
+// of parts' codes, a few megabytes whatever the files' size. `progress`, when
+// set, is told how far the read has come.
 std::u16string readBase(int key, const ReadProgress &progress = {});
 
 // The same list as its one-byte Windows-1251 codes, each the code of one
@@ -88,7 +90,7 @@ std::u16string readBase(int key, const ReadProgress &progress = {});
 // (see ListText), ready for its store to take over: half the memory of the
 // text, and no pass over it after the decoding. Throws and allocates as
 // readBase() does, on threads as many as the processors the process may run
-// on, each writing its own parts of the list.
+// on, each reading, decoding and writing its own parts of the list.
 ListText readList(int key, const ReadProgress &progress = {});
 
 } // namespace rv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -39,5 +40,18 @@ struct OpenedFile
 // A missing or unreadable file gives the system's error. Allocates the stdio
 // stream only; never throws.
 OpenedFile openRegularFile(const std::string &path) noexcept;
+
+// What a read of a file gave: the bytes that came, or the system's error.
+struct FileRead
+{
+    std::size_t size = 0;
+    std::error_code error;
+};
+
+// Reads `size` bytes of `file` from `offset` on into `buffer`: fewer only
+// where the file ends first. The file's position is left as it was, so that
+// several threads may read one file at once, each its own parts. Never
+// throws, never allocates.
+FileRead readAt(std::FILE *file, char *buffer, std::size_t size, std::uint64_t offset) noexcept;
 
 } // namespace rv
