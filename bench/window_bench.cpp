@@ -183,11 +183,13 @@ int open(const char *driveC, int repeat)
     return 0;
 }
 
-// The list's line `number` (1-based): its number stands alone, spaces on
-// both sides, which no other column of a made-up list can give.
+// The list's line `number` (1-based, past the first): its number at the
+// start of a line, right-aligned in seven places (a line of a million or
+// more has no space before it), which no other column of a made-up list
+// can give.
 QString lineNumber(std::size_t number)
 {
-    return QStringLiteral(" %1 ").arg(number);
+    return QStringLiteral("\n%1 ").arg(number, 7);
 }
 
 // Times the box as a user edits a full list: a keystroke in its middle line,
