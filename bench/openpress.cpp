@@ -20,141 +20,19 @@
 // differs both from the empty box and from what the dialog left there, and
 // shows text.
 #include "peak_memory.h"
-
-#include <xcb/xcb.h>
-
-#include <spawn.h>
-#include <sys/wait.h>
+#include "xscreen.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char **environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-struct Box
-{
-    xcb_window_t window;
-    std::int16_t x, y;
-    std::uint16_t width, height;
-};
-
-[[noreturn]] void die(const char *what)
-{
-    std::fprintf(stderr, "openpress: %s\n", what);
-    std::exit(1);
-}
-
-// The pixels of the box as they are on the screen now.
-std::vector<std::uint8_t> grab(xcb_connection_t *x, const Box &box)
-{
-    const xcb_get_image_cookie_t cookie = xcb_get_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, box.window,
-                                                        box.x, box.y, box.width, box.height, ~0u);
-    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
-        xcb_get_image_reply(x, cookie, nullptr), &std::free);
-    if (!reply)
-        die("cannot read the window's pixels");
-    const std::uint8_t *data = xcb_get_image_data(reply.get());
-    return {data, data + xcb_get_image_data_length(reply.get())};
-}
-
-std::size_t darkPixels(const std::vector<std::uint8_t> &pixels)
-{
-    std::size_t dark = 0;
-    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4)
-        dark += pixels[i] < 96 && pixels[i + 1] < 96 && pixels[i + 2] < 96;
-    return dark;
-}
-
-// Whether the pixels hold text: more dark pixels than a caret has.
-bool showsText(const std::vector<std::uint8_t> &pixels)
-{
-    return darkPixels(pixels) > 100;
-}
-
-// The top-level frames the window manager has mapped: one more than at the
-// start while a dialog of the program is up.
-int mappedFrames(xcb_connection_t *x, xcb_window_t root)
-{
-    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-        xcb_query_tree_reply(x, xcb_query_tree(x, root), nullptr), &std::free);
-    if (!tree)
-        die("cannot list the windows");
-    const xcb_window_t *children = xcb_query_tree_children(tree.get());
-    const int count = xcb_query_tree_children_length(tree.get());
-    std::vector<xcb_get_window_attributes_cookie_t> cookies;
-    for (int i = 0; i < count; ++i)
-        cookies.push_back(xcb_get_window_attributes(x, children[i]));
-    int mapped = 0;
-    for (const auto cookie : cookies) {
-        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
-            xcb_get_window_attributes_reply(x, cookie, nullptr), &std::free);
-        mapped += attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-    }
-    return mapped;
-}
-
-// Starts xdotool with `args`; does not wait for it.
-pid_t xdotool(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "xdotool");
-    std::vector<char *> argv;
-    for (std::string &arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0)
-        die("cannot start xdotool");
-    return pid;
-}
-
-void finish(pid_t pid)
-{
-    int status = 0;
-    waitpid(pid, &status, 0);
-}
-
-// Runs xdotool with `args` to its end.
-void xdotoolNow(std::vector<std::string> args)
-{
-    finish(xdotool(std::move(args)));
-}
-
-// Clicks at `at` in the window and returns the milliseconds until the box
-// shows other pixels than `empty`, as the header says.
-double pressUntilShown(xcb_connection_t *x, xcb_window_t root, const Box &box,
-                       const std::vector<std::uint8_t> &empty, int frames)
-{
-    const Clock::time_point start = Clock::now();
-    const pid_t click = xdotool({"click", "1"});
-    std::vector<std::uint8_t> underDialog = empty;
-    const Clock::time_point limit = start + std::chrono::minutes(5);
-    for (;;) {
-        std::vector<std::uint8_t> now = grab(x, box);
-        if (now != empty && now != underDialog && showsText(now)) {
-            if (mappedFrames(x, root) <= frames) {
-                const double ms =
-                    std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-                finish(click);
-                return ms;
-            }
-            underDialog = std::move(now);
-        }
-        if (Clock::now() > limit)
-            die("the list never showed");
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-}
+using namespace xscreen;
 
 // Waits up to `patience` for the box to show nothing dark (no text, no
 // caret); whether it did. Its frame may look other than at first, as the
@@ -193,14 +71,9 @@ int main(int argc, char **argv)
     const std::string pX = argv[8], pY = argv[9], tsX = argv[10], tsY = argv[11];
     const std::string allX = argv[12], allY = argv[13];
 
-    int screenNumber = 0;
-    xcb_connection_t *x = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(x))
-        die("cannot reach the X server");
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(x));
-    for (int i = 0; i < screenNumber; ++i)
-        xcb_screen_next(&screens);
-    const xcb_window_t root = screens.data->root;
+    const Server server = connect();
+    xcb_connection_t *x = server.x;
+    const xcb_window_t root = server.root;
 
     xdotoolNow({"windowactivate", "--sync", window});
     xdotoolNow({"mousemove", "--window", window, pX, pY});
@@ -208,7 +81,7 @@ int main(int argc, char **argv)
     const std::vector<std::uint8_t> empty = grab(x, box);
     const int frames = mappedFrames(x, root);
 
-    const double cold = pressUntilShown(x, root, box, empty, frames);
+    const double cold = clickUntilShown(x, root, box, empty, frames);
     std::printf("cold\t%.1f\n", cold);
     std::printf("peak\t%ld\n", peakKilobytes(pid));
     std::fflush(stdout);
@@ -229,7 +102,7 @@ int main(int argc, char **argv)
     }
     xdotoolNow({"mousemove", "--window", window, pX, pY});
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const double warm = pressUntilShown(x, root, box, grab(x, box), frames);
+    const double warm = clickUntilShown(x, root, box, grab(x, box), frames);
     std::printf("warm\t%.1f\n", warm);
     xcb_disconnect(x);
     return 0;
