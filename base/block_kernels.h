@@ -3,7 +3,6 @@
 #include "block_masks.h"
 #include "common_fields.h"
 
-
 // The block takers behind decodeCommonFields(): each decodes blocks of 64
 // bytes of nothing but blanks and numbers of one to three digits from p, a
 // field's first byte or a byte after a separator, while at least 72 bytes

@@ -56,13 +56,12 @@ constexpr std::array<unsigned char, 16> makeTimes(unsigned factor)
 alignas(16) inline constexpr std::array<unsigned char, 16> tensTable = makeTimes(10);
 alignas(16) inline constexpr std::array<unsigned char, 16> hundredsTable = makeTimes(100);
 
-// For a hundreds digit, the largest last two digits that keep the number at
-// 255 or below, XOR 0x7F, so that no hundreds digit (a shuffle index with its
-// top bit set, which gives 0) stands for 127: as a signed byte, 127 where any
-// last two digits do, -1 where none do.
-alignas(16) inline constexpr std::array<unsigned char, 16> lastTwoLimits = {
-    127 ^ 0x7F, 127 ^ 0x7F, 55 ^ 0x7F, 0xFF ^ 0x7F, 0xFF ^ 0x7F, 0xFF ^ 0x7F, 0xFF ^ 0x7F,
-    0xFF ^ 0x7F, 0xFF ^ 0x7F, 0xFF ^ 0x7F, 0, 0, 0, 0, 0, 0};
+// For a hundreds digit, what added to the last two digits (0-99) sets the
+// top bit exactly when the number is above 255: 0 where no last two digits
+// make it so (and for no hundreds digit, a shuffle index with its top bit
+// set, which gives 0), 128 where all do, and for 2, 128 - 56.
+alignas(16) inline constexpr std::array<unsigned char, 16> aboveCodeOffsets = {
+    0, 0, 128 - 56, 128, 128, 128, 128, 128, 128, 128, 0, 0, 0, 0, 0, 0};
 
 // Each blank at the place of its low four bits, so that a byte is a blank
 // exactly when the shuffle by it gives it back (a byte with its top bit set
@@ -98,12 +97,12 @@ struct Bits
 // The tables and constants of readSixteen(), loaded once.
 struct Tables
 {
-    __m128i tens, hundreds, lastTwoLimits, blanks, key;
+    __m128i tens, hundreds, aboveCodeOffsets, blanks, key;
 };
 
 RATINGVIEW_SSSE3 inline Tables loadTables(unsigned key) noexcept
 {
-    return {loadTable(tensTable), loadTable(hundredsTable), loadTable(lastTwoLimits),
+    return {loadTable(tensTable), loadTable(hundredsTable), loadTable(aboveCodeOffsets),
             loadTable(blankTable), _mm_set1_epi8(static_cast<char>(key))};
 }
 
@@ -114,8 +113,8 @@ RATINGVIEW_SSSE3 inline unsigned bitsOf(__m128i mask) noexcept
 
 // Reads sixteen bytes x, given x1 and x2, the bytes one and two places
 // before each of them (zeros before the block), into their bits and codes.
-RATINGVIEW_SSSE3 inline __m128i readSixteen(__m128i x, __m128i x1, __m128i x2,
-                                            const Tables &tables, Bits &bits) noexcept
+RATINGVIEW_SSSE3 inline __m128i readSixteen(__m128i x, __m128i x1, __m128i x2, const Tables &tables,
+                                            Bits &bits) noexcept
 {
     const __m128i zero = _mm_set1_epi8('0');
     const __m128i units = _mm_sub_epi8(x, zero);
@@ -126,8 +125,8 @@ RATINGVIEW_SSSE3 inline __m128i readSixteen(__m128i x, __m128i x1, __m128i x2,
     const __m128i lastTwo = _mm_add_epi8(_mm_shuffle_epi8(tables.tens, before1), units);
     const __m128i codes = _mm_xor_si128(
         _mm_add_epi8(_mm_shuffle_epi8(tables.hundreds, before2), lastTwo), tables.key);
-    const __m128i limits =
-        _mm_xor_si128(_mm_shuffle_epi8(tables.lastTwoLimits, before2), _mm_set1_epi8(0x7F));
+    const __m128i aboveCode =
+        _mm_add_epi8(_mm_shuffle_epi8(tables.aboveCodeOffsets, before2), lastTwo);
     // A digit is a byte whose distance above '0' is at most 9, unsigned.
     const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(units, _mm_set1_epi8(9)), units);
     const __m128i blanks = _mm_cmpeq_epi8(_mm_shuffle_epi8(tables.blanks, x), x);
@@ -135,7 +134,7 @@ RATINGVIEW_SSSE3 inline __m128i readSixteen(__m128i x, __m128i x1, __m128i x2,
     bits.digitsOrBlanks = bitsOf(_mm_or_si128(digits, blanks));
     bits.lineFeeds = bitsOf(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n')));
     bits.carriageReturns = bitsOf(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')));
-    bits.aboveCode = bitsOf(_mm_cmpgt_epi8(lastTwo, limits));
+    bits.aboveCode = bitsOf(aboveCode);
     return codes;
 }
 
@@ -179,7 +178,8 @@ RATINGVIEW_SSSE3 inline bool take(const unsigned char *p, const Block &block, un
     // of digits at their end, with no branch (it is zero about as often as
     // not). A fourth digit failed above.
     const std::uint32_t lastFour = words::loadLittle32(p + 60) ^ 0x30303030u;
-    const std::uint32_t nonDigits = (((lastFour & 0x7F7F7F7Fu) + 0x76767676u) | lastFour) & 0x80808080u;
+    const std::uint32_t nonDigits =
+        (((lastFour & 0x7F7F7F7Fu) + 0x76767676u) | lastFour) & 0x80808080u;
     const unsigned last = 64 - static_cast<unsigned>(std::countl_zero(nonDigits)) / 8;
     const std::uint64_t done = ~std::uint64_t{0} >> (64 - last);
     next = p + last;
