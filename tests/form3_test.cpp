@@ -801,6 +801,29 @@ private slots:
         QCOMPARE(form.position(), 1);
     }
 
+    // " Not found" is made ready while the window is idle: no other window
+    // shows until a search finds nothing, and each search that does shows
+    // it again, an open's error box between them still its own.
+    void notFoundShowsEachTimeAndOnlyThen()
+    {
+        rv::Form3 &form = *form_;
+        const auto shownWindows = [] {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            return std::count_if(windows.begin(), windows.end(),
+                                 [](const QWidget *window) { return window->isVisible(); });
+        };
+        QTest::qWait(200);
+        QCOMPARE(shownWindows(), 1);
+        searchFor(QStringLiteral("a"));
+        QCOMPARE(errorBoxAfter(form.p2), QStringLiteral(" Not found"));
+        QCOMPARE(shownWindows(), 1);
+        const QString error = errorBoxAfter(form.p); // no base
+        QVERIFY2(error.startsWith(QStringLiteral("Error 2: ")), qPrintable(error));
+        QCOMPARE(errorBoxAfter(form.p2), QStringLiteral(" Not found"));
+        QCOMPARE(shownWindows(), 1);
+        QCOMPARE(form.position(), 1);
+    }
+
     void selectionShowsOnlyInTheBox()
     {
         rv::Form3 &form = *form_;
