@@ -3,6 +3,7 @@
 // toolkit's abort.
 #include "toolkitstart.h"
 
+#include "fontwarmup.h"
 #include "form3.h"
 #include "report.h"
 
@@ -201,6 +202,8 @@ std::unique_ptr<QApplication> startApplication(int &argc, char **argv)
         return nullptr;
     }
     watchStart(display, argv[0]);
+    // Fonts are read meanwhile, while the toolkit loads its platform.
+    const FontWarmUp fonts;
     auto application = std::make_unique<QApplication>(argc, argv);
     if (!platformStarted())
         return nullptr;
