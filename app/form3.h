@@ -63,6 +63,7 @@ public:
     QPushButton *Command1 = nullptr;
 
 private:
+    void setWindowFont();
     void createControls();
     void setGeometries();
     void setFonts();
