@@ -72,24 +72,42 @@ std::uint64_t sizeHint(const std::string &path)
     return error ? 0 : size;
 }
 
-// Makes room in `text` for what `bytesLeft` more bytes of base will give, at
-// the rate of characters per byte the decoder has met so far (`units` from
-// `bytes`) and a little more, so that the text is grown in one step, not by
-// doubling, which copies it. Room taken ahead costs address space only: its
-// pages get memory when they are written. Past it, the text grows as it is
-// read, so that a huge damaged file fails on its own fault, not on memory
-// asked for ahead.
-void reserveAtRate(CodeBuffer &codes, std::size_t units, std::uint64_t bytes,
-                   std::uint64_t bytesLeft)
+// The room for what `bytesLeft` more bytes of base will give, at the rate
+// of `count` per byte met so far (`count` from `bytes`) and a little more,
+// on top of `size`; 0 where the rate cannot be told or the room would be
+// beyond reason.
+std::size_t roomAtRate(std::size_t size, std::size_t count, std::uint64_t bytes,
+                       std::uint64_t bytesLeft)
 {
     if (bytes == 0)
-        return;
-    const double rate = static_cast<double>(units) / static_cast<double>(bytes) * 1.02;
-    const double wanted = static_cast<double>(codes.size()) +
-                          rate * static_cast<double>(bytesLeft) + static_cast<double>(pageSize);
-    if (wanted < static_cast<double>(SIZE_MAX / 2) &&
-        wanted > static_cast<double>(codes.capacity()))
-        codes.reserve(static_cast<std::size_t>(wanted));
+        return 0;
+    const double rate = static_cast<double>(count) / static_cast<double>(bytes) * 1.02;
+    const double wanted = static_cast<double>(size) + rate * static_cast<double>(bytesLeft) +
+                          static_cast<double>(pageSize);
+    return wanted < static_cast<double>(SIZE_MAX / 8) ? static_cast<std::size_t>(wanted) : 0;
+}
+
+// Makes room in `list` for what `bytesLeft` more bytes of base will give, at
+// the rates of characters and of line breaks per byte met so far (`units`
+// and `breaks` from `bytes`), so that the text and its index are grown in one
+// step, not by doubling, which copies them on one thread while the others
+// wait. Room taken ahead costs address space only: its pages get memory when
+// they are written. Where even that cannot be had, the list grows as it is
+// read, so that a huge damaged file fails on its own fault, not on memory
+// asked for ahead.
+void reserveAtRate(ListText &list, std::size_t units, std::size_t breaks, std::uint64_t bytes,
+                   std::uint64_t bytesLeft) noexcept
+{
+    try {
+        const std::size_t codes = roomAtRate(list.codes.size(), units, bytes, bytesLeft);
+        if (codes > list.codes.capacity())
+            list.codes.reserve(codes);
+        const std::size_t lines = roomAtRate(list.breaks.size(), breaks, bytes, bytesLeft);
+        if (lines > list.breaks.capacity() && lines < list.breaks.max_size())
+            list.breaks.reserve(lines);
+    } catch (const std::bad_alloc &) {
+        // No room ahead: the list grows as it is read.
+    }
 }
 
 } // namespace
@@ -161,14 +179,12 @@ private:
 };
 
 // What an open shares between its two files: the threads that read and
-// decode, their buffers, and the rate at which characters come from bytes.
+// decode, and their buffers.
 struct OpenWork
 {
     pool::Crew crew;
     rounds::FileReader reader{crew};
-    std::size_t units = 0;   // characters decoded so far
-    std::uint64_t bytes = 0; // from these bytes of base
-    bool reserved = false;   // whether room for the rest was made
+    bool reserved = false; // whether room for the rest of the list was made
 };
 
 FileRead readFileAt(void *file, char *buffer, std::size_t size, std::uint64_t offset) noexcept
@@ -196,15 +212,13 @@ void readBaseFile(std::string_view windowsPath, const DriveCSearch &drive, int k
 
     ListRestore restore(list);
     FieldDecoder decoder(key, DecodeMethod::Fast, &work.crew);
-    const std::size_t codesBefore = list.codes.size();
     const auto told = [&](std::uint64_t bytesDone) {
-        if (!work.reserved && list.codes.size() > codesBefore) {
-            // Once the first round tells the rate, room for the rest of the
-            // open at once.
+        if (!work.reserved && list.codes.size() != 0) {
+            // Once the first round tells the rates, room for the rest of the
+            // open at once. (The list holds what the open decoded so far.)
             work.reserved = true;
             const std::uint64_t seen = progress.done + bytesDone;
-            reserveAtRate(list.codes, work.units + list.codes.size() - codesBefore,
-                          work.bytes + bytesDone,
+            reserveAtRate(list, list.codes.size(), list.breaks.size(), seen,
                           progress.total > seen ? progress.total - seen : 0);
         }
         progress.tell(bytesDone);
@@ -215,8 +229,6 @@ void readBaseFile(std::string_view windowsPath, const DriveCSearch &drive, int k
         restore.undo();
         throwBaseError(outcome.error, windowsPath, path, drive);
     }
-    work.units += list.codes.size() - codesBefore;
-    work.bytes += outcome.bytes;
     if (decoder.finish(list)) {
         errno = 0;
         if (std::fclose(file.release()) == 0) {
