@@ -64,8 +64,10 @@ takeBlocksSsse3(const unsigned char *p, const unsigned char *end, unsigned char 
     const unsigned char *next = p;
     if (end - p >= 72 && vector::take(p, readBlock<true>(p, tables), o, local, next)) {
         p = next;
-        while (end - p >= 72 && vector::take(p, readBlock<false>(p, tables), o, local, next))
+        while (end - p >= 72 && vector::take(p, readBlock<false>(p, tables), o, local, next)) {
+            vector::prefetchAhead(p);
             p = next;
+        }
     }
     run = local;
     out = o;

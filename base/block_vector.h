@@ -138,6 +138,15 @@ RATINGVIEW_SSSE3 inline __m128i readSixteen(__m128i x, __m128i x1, __m128i x2, c
     return codes;
 }
 
+// Asks for the bytes a kilobyte on. The takers go through memory faster than
+// the processor's own prefetching keeps up with, as the start of each block
+// is known only once the block before is read. A prefetch never faults, so
+// it may reach past the piece.
+RATINGVIEW_SSSE3 inline void prefetchAhead(const unsigned char *p) noexcept
+{
+    _mm_prefetch(reinterpret_cast<const char *>(p + 1024), _MM_HINT_T0);
+}
+
 // Writes the bytes of the low eight of `codes` that `mask` picks at o, in
 // order, and returns o past them. Stores eight bytes whatever the count.
 RATINGVIEW_SSSE3 inline unsigned char *compact(unsigned char *o, __m128i codes,
