@@ -225,7 +225,6 @@ void setUpApplication()
 
 Form3::Form3(QWidget *parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint)
 {
-    setWindowFont();
     createControls();
     setFonts();
     setGeometries();
@@ -276,16 +275,9 @@ void Form3::createControls()
     Command1 = button("Command1", "Exit");
 }
 
-void Form3::setWindowFont()
-{
-    // First, so that the controls take it as they are made: the search box
-    // lays out its text as it is made, and loading a font takes milliseconds,
-    // the toolkit's default font among them, which the window never shows.
-    setFont(windowsFont("Times New Roman", 9.75, QFont::Serif));
-}
-
 void Form3::setFonts()
 {
+    setFont(windowsFont("Times New Roman", 9.75, QFont::Serif));
     const QFont sans = windowsFont("MS Sans Serif", 8.25, QFont::SansSerif);
     for (QWidget *control : std::initializer_list<QWidget *>{Label1, Label5, Label2, Label3, Label4,
                                                              Label6, Label7, Label8, p, ts})

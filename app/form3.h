@@ -63,7 +63,6 @@ public:
     QPushButton *Command1 = nullptr;
 
 private:
-    void setWindowFont();
     void createControls();
     void setGeometries();
     void setFonts();
