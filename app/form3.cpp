@@ -3,6 +3,7 @@
 #include "form3.h"
 
 #include "announcer.h"
+#include "findahead.h"
 #include "firstpaint.h"
 #include "frameband.h"
 #include "lineeditaccessible.h"
@@ -387,6 +388,8 @@ Form3::Opening::~Opening()
 
 void Form3::connectHandlers()
 {
+    // The search for the next press runs on while the program waits for it.
+    findAhead = new FindAhead(all->store(), this);
     // The box's edits report their errors as the handlers do.
     all->setReporter([this](const std::function<void()> &edit) { runReported(this, edit); });
     // Direct connections: a Change runs inside the assignment that raised it.
@@ -429,6 +432,7 @@ void Form3::ts_Change()
 {
     pos = 1;
     p2->setEnabled(true);
+    searchAhead();
 }
 
 void Form3::p_Click()
@@ -485,7 +489,13 @@ void Form3::find()
     const auto length = static_cast<std::int64_t>(needle.size());
     all->setSelection(k - 1, length);
     pos = k + length;
+    searchAhead();
     announceLineInView();
+}
+
+void Form3::searchAhead()
+{
+    findAhead->start(foldLineBreaks(units(ts->text())), pos);
 }
 
 void Form3::announceLineInView()
@@ -497,7 +507,7 @@ void Form3::announceLineInView()
 
 std::int64_t Form3::findInAll(std::u16string_view needle, std::int64_t start)
 {
-    return findNextInStore(all->store(), needle, start);
+    return findAhead->findNext(needle, start);
 }
 
 } // namespace rv

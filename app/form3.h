@@ -20,6 +20,7 @@ class QString;
 namespace rv {
 
 class Announcer;
+class FindAhead;
 
 // Sets what the program's window relies on in the application: its display
 // name "Rating list", which titles the message boxes, the fonts that stand
@@ -99,12 +100,15 @@ private:
     void Command1_Click();
 
     void find();
+    // Has the search for the next press go on while the program is idle.
+    void searchAhead();
     // Has a screen reader speak the line of `all` in view.
     void announceLineInView();
     std::int64_t findInAll(std::u16string_view needle, std::int64_t start);
 
     std::int64_t pos = 1;
     Announcer *announcer = nullptr;
+    FindAhead *findAhead = nullptr;
     bool opening_ = false;
     std::vector<void (Form3::*)()> changedInOpen_;
 };

@@ -124,6 +124,20 @@ std::int64_t findNextInTextRuns(std::int64_t size, std::u16string_view needle, s
     return 0;
 }
 
+std::int64_t findNextInStretch(std::int64_t size, const PreparedNeedle &needle, std::int64_t start,
+                               std::int64_t last, const TextRunReader &read)
+{
+    start = std::max<std::int64_t>(start, 1);
+    const auto length = static_cast<std::int64_t>(needle.units().size());
+    if (length == 0)
+        return start <= std::min(last, size) ? start : 0;
+    last = std::min(last, size - length + 1);
+    if (start > last)
+        return 0;
+    const std::atomic<std::int64_t> none{0};
+    return searchSpan(needle, start, last, read, none);
+}
+
 std::int64_t findNextInRuns(std::int64_t size, std::u16string_view needle, std::int64_t start,
                             const RunReader &read, std::int64_t spanUnits)
 {

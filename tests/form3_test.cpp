@@ -824,6 +824,26 @@ private slots:
         QCOMPARE(form.position(), 1);
     }
 
+    // The search for the next press runs on while the window waits; what it
+    // found stands only for the list it searched: an occurrence typed in
+    // before it since is the one found.
+    void anEditAfterTheSearchRanAheadIsSearchedAnew()
+    {
+        rv::Form3 &form = *form_;
+        QVERIFY(load(u"abc\r\nxyz"));
+        searchFor(QStringLiteral("xyz"));
+        QTest::qWait(50); // idle: the search has run ahead to the match
+        form.all->setFocus();
+        QTest::keyClicks(form.all, QStringLiteral("xyz"));
+        QCOMPARE(form.allText(), QStringLiteral("xyzabc\nxyz"));
+        QVERIFY(pressQuietly(form.p2));
+        QCOMPARE(form.all->selectionStart(), 0);
+        QCOMPARE(form.position(), 4);
+        QVERIFY(pressQuietly(form.p2));
+        QCOMPARE(form.all->selectionStart(), 7);
+        QCOMPARE(errorBoxAfter(form.p2), QStringLiteral(" Not found"));
+    }
+
     void selectionShowsOnlyInTheBox()
     {
         rv::Form3 &form = *form_;

@@ -70,6 +70,25 @@ TEST_P(TextRuns, FindAsTheWholeTextInUtf16)
             << "spans of " << span;
 }
 
+// Searched a stretch of match starts at a time from the start, as the window
+// searches ahead while it waits for a press, the first stretch that holds a
+// match gives the one the whole text gives.
+TEST_P(TextRuns, FindStretchByStretch)
+{
+    const RunsCase &c = GetParam();
+    std::int64_t size = 0;
+    for (const auto &part : c.parts)
+        size += static_cast<std::int64_t>(part.second.size());
+    const MixedRuns runs(c.parts);
+    const rv::PreparedNeedle needle(c.needle);
+    for (std::int64_t stretch = 1; stretch <= 3; ++stretch) {
+        std::int64_t found = 0;
+        for (std::int64_t at = c.start; found == 0 && at <= size; at += stretch)
+            found = rv::findNextInStretch(size, needle, at, at + stretch - 1, runs.reader());
+        EXPECT_EQ(found, c.expected) << "stretches of " << stretch;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, TextRuns, testing::ValuesIn(runsCases), rv::fixture::CaseName());
 
 } // namespace

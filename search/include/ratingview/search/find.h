@@ -112,6 +112,15 @@ private:
     std::int64_t match_ = 0; // 1-based position of the match once found, else 0
 };
 
+// The first match of `needle` that begins at one of the 1-based positions
+// [start, last] of the text of `size` units that `read` reads, or 0 when
+// none does: findNextInTextRuns() for one stretch of the text, on this
+// thread, for a caller that searches a long text a stretch at a time. Reads
+// needle - 1 units past `last`, no more. Throws std::bad_alloc; allocates a
+// scanner.
+std::int64_t findNextInStretch(std::int64_t size, const PreparedNeedle &needle, std::int64_t start,
+                               std::int64_t last, const TextRunReader &read);
+
 // Calls `take` with the units of the 0-based range [from, to) of a text, in
 // order and in runs, until `take` returns true. It must be safe to call from
 // several threads at once: the text is only read while a search runs.

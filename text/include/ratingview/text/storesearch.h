@@ -1,6 +1,7 @@
 // Find next over the text store: the store's runs fed to the search as they are stored.
 #pragma once
 
+#include "ratingview/search/find.h"
 #include "ratingview/search/runs.h"
 #include "ratingview/text/store.h"
 
@@ -17,5 +18,11 @@ namespace rv {
 // std::bad_alloc; allocates a scanner per span.
 std::int64_t findNextInStore(const TextStore &store, std::u16string_view needle, std::int64_t start,
                              std::int64_t spanUnits = defaultSpanUnits);
+
+// findNextInStretch() over `store`'s stored runs: the first match that
+// begins at one of the 1-based positions [start, last], or 0. Throws
+// std::bad_alloc; allocates a scanner.
+std::int64_t findNextInStoreStretch(const TextStore &store, const PreparedNeedle &needle,
+                                    std::int64_t start, std::int64_t last);
 
 } // namespace rv
