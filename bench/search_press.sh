@@ -12,9 +12,11 @@
 # Bases come from $RATINGVIEW_BENCH_DIR (default /tmp/ratingview-bench), as
 # scripts/bench writes them (makebase, with list.txt beside), and are written
 # there when missing; the build is $RATINGVIEW_BUILD_DIR (default
-# build/release); $RUNS presses a size and pinning (default 5). Prints a row
-# a size and pinning: the press's and grep's median ms and the min, median
-# and max of press / grep over the runs.
+# build/release); $RUNS presses a size and pinning (default 5). With
+# $RATINGVIEW_OTHER_BUILD, the program of that build is pressed too, in turn
+# with this one's in the same runs, for a change's before and after. Prints a
+# row a size, pinning and build: the press's and grep's median ms and the
+# min, median and max of press / grep over the runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,7 +26,8 @@ scratch=${RATINGVIEW_BENCH_DIR:-/tmp/ratingview-bench}
 build=${RATINGVIEW_BUILD_DIR:-build/release}
 runs=${RUNS:-5}
 needle=Zzyzx
-program=$build/app/ratingview
+builds=("$build")
+[[ -z "${RATINGVIEW_OTHER_BUILD:-}" ]] || builds+=("$RATINGVIEW_OTHER_BUILD")
 # shellcheck source=/dev/null
 source "$build/facts.sh"
 # shellcheck source=../tests/smoke/desktop.sh
@@ -40,11 +43,11 @@ for n in "${sizes[@]}"; do
 done
 
 
-# One press in a fresh program, pinned by "$@" (nothing, or taskset ...):
-# prints its milliseconds.
+# One press in a fresh program of build `program`'s, pinned by "$@"
+# (nothing, or taskset ...): prints its milliseconds.
 press() {
-    local driveC=$1 left top
-    shift
+    local program=$1/app/ratingview driveC=$2 left top
+    shift 2
     RATINGVIEW_DRIVE_C="$driveC" "$@" "$program" >"$work/program.log" 2>&1 &
     viewer=$!
     window=$(waitForWindows "$viewer" 1) || fail "the window did not appear"
@@ -81,24 +84,30 @@ grepMs() {
     echo "($t1 - $t0) / 1000000" | bc -l
 }
 
+words() { tr -s ' ' '\n' <<<"$1" | grep .; }
 stats() { sort -g | awk '{ v[NR] = $1 } END { printf "%.2f %.2f %.2f", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { printf "%.1f", v[int((NR + 1) / 2)] }'; }
 
-printf 'lines\tcores\tpress ms\tgrep ms\tpress/grep min median max\n'
+printf 'lines\tcores\tbuild\tpress ms\tgrep ms\tpress/grep min median max\n'
 for n in "${sizes[@]}"; do
     cat "$scratch/$n/$base_folder/"* "$scratch/$n/list.txt" >/dev/null # into the page cache
     for pin in all "0,1"; do
         pinned=()
         [[ $pin == all ]] || pinned=(taskset -c "$pin")
-        presses=() greps=() ratios=()
+        declare -A presses=() greps=() ratios=()
         for ((i = 0; i < runs; ++i)); do
-            p=$(press "$scratch/$n" "${pinned[@]}")
-            g=$(grepMs "$scratch/$n/list.txt" "${pinned[@]}")
-            presses+=("$p") greps+=("$g")
-            ratios+=("$(echo "$p / $g" | bc -l)")
+            for b in "${!builds[@]}"; do
+                p=$(press "${builds[$b]}" "$scratch/$n" "${pinned[@]}")
+                g=$(grepMs "$scratch/$n/list.txt" "${pinned[@]}")
+                presses[$b]+="$p " greps[$b]+="$g "
+                ratios[$b]+="$(echo "$p / $g" | bc -l) "
+            done
         done
-        printf '%s\t%s\t%s\t%s\t%s\n' "$n" "$pin" \
-            "$(printf '%s\n' "${presses[@]}" | median)" "$(printf '%s\n' "${greps[@]}" | median)" \
-            "$(printf '%s\n' "${ratios[@]}" | stats)"
+        for b in "${!builds[@]}"; do
+            printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$n" "$pin" "${builds[$b]}" \
+                "$(words "${presses[$b]}" | median)" "$(words "${greps[$b]}" | median)" \
+                "$(words "${ratios[$b]}" | stats)"
+        done
+        unset presses greps ratios
     done
 done
