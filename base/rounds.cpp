@@ -145,7 +145,7 @@ void FileReader::readPart(const Source &source, std::uint64_t start, std::size_t
 
 // Takes the parts in order up to the first that failed or does not meet the
 // one before (the file changed between their reads), or the one the file
-// ends in; gives their end and places them in the list. Returns how many.
+// ends in. Returns how many, and where they end.
 std::size_t FileReader::settle(std::uint64_t start, std::size_t count, std::uint64_t &end,
                                bool &fileEnd)
 {
