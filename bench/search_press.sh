@@ -68,7 +68,7 @@ press() {
     # The box is centred on the window: its middle, over the list's line.
     "$build/bench/xpress" $((left + p2_x)) $((top + p2_y)) \
         $((left + window_width / 2 - 32)) $((top + all_top + all_height / 2 - 4)) 64 8 ||
-        fail "no box after the press: $(cat "$work/program.log")"
+        { kill "$viewer"; fail "no box after the press: $(cat "$work/program.log")"; }
     kill "$viewer"
     wait "$viewer" 2>/dev/null || true
     viewer=""
@@ -97,7 +97,10 @@ for n in "${sizes[@]}"; do
         declare -A presses=() greps=() ratios=()
         for ((i = 0; i < runs; ++i)); do
             for b in "${!builds[@]}"; do
-                p=$(press "${builds[$b]}" "$scratch/$n" "${pinned[@]}")
+                # Once more where the press went astray (the open or the
+                # typing missed on a loaded machine): each run a press.
+                p=$(press "${builds[$b]}" "$scratch/$n" "${pinned[@]}") ||
+                    p=$(press "${builds[$b]}" "$scratch/$n" "${pinned[@]}")
                 g=$(grepMs "$scratch/$n/list.txt" "${pinned[@]}")
                 presses[$b]+="$p " greps[$b]+="$g "
                 ratios[$b]+="$(echo "$p / $g" | bc -l) "
