@@ -45,8 +45,11 @@ struct Shape
     // system holds back delays only a small part while the others go on.
     std::size_t partsPerThread = 16;
     // Where the parts cannot go (a fault, a field other than the common one,
-    // a line too long), the file is read in pieces of this size in order.
-    std::size_t piece = std::size_t{8} << 20;
+    // a line too long), the file is read in pieces of this size in order:
+    // small, since the way in order is some fifteen times slower than the
+    // parts and the progress is told only between pieces, and the dialog
+    // and the assistive tools wait for it.
+    std::size_t piece = std::size_t{1} << 20;
 };
 
 // How far the reading of a file came: the bytes read and decoded, and the

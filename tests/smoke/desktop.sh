@@ -188,14 +188,32 @@ slowDown() {
 
 # Writes a drive C: at `folder` whose base opens for some seconds when read
 # on one processor slowed by slowDown: the first file of the drive C: at
-# `from` 3000 x `copies` times over (some 75 MB a copy), the second empty.
+# `from` `repeats` times over (some 30 KB each), the second empty. Each
+# field carries a plus sign, which leaves the list as it was but takes the
+# reader's slow way, byte by byte, so that how long the open lasts hangs on
+# the build (the sanitizer's takes some four times as long) and not on how
+# fast the reader's vector way is on this processor.
 writeLongBase() {
-    local from=$1 folder=$2 copies=$3
+    local from=$1 folder=$2 repeats=$3
     mkdir -p "$folder/$base_folder"
-    for _ in $(seq 3000); do cat "$from/$base_folder/$first_file"; done >"$folder/part"
-    for _ in $(seq "$copies"); do cat "$folder/part"; done >"$folder/$base_folder/$first_file"
-    rm "$folder/part"
+    sed 's/^\([0-9]\)/+\1/' "$from/$base_folder/$first_file" >"$folder/signed"
+    for _ in $(seq "$repeats"); do cat "$folder/signed"; done >"$folder/$base_folder/$first_file"
+    rm "$folder/signed"
     : >"$folder/$base_folder/$second_file"
+}
+
+# Polls of 50 ms before an open of a long base is taken to hang: some
+# minutes, as long as the slowed sanitizer build reads one.
+longPatience=4800
+
+# Waits until the program `pid` shows exactly `count` windows, as long as
+# an open of a long base may last.
+waitForWindowCountLong() {
+    for _ in $(seq "$longPatience"); do
+        (($(windowsOf "$1" | grep -c .) == $2)) && return 0
+        sleep 0.05
+    done
+    return 1
 }
 
 # Ends what slowDown started.

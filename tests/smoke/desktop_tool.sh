@@ -67,8 +67,9 @@ exitAndCheck
 
 name="input during a long open"
 echo "desktop_tool: $name"
-# Some 300 MB: the reading lasts seconds in any build, slowed as below.
-writeLongBase "$driveC" "$work/long" 4
+# Some 60 MB: the reading lasts some ten seconds slowed as below, a minute
+# in the sanitizer's build.
+writeLongBase "$driveC" "$work/long" 2000
 start "$work/long" pinned
 "${tool[@]}" during "$viewer" "$work/go" >"$work/during" 2>&1 &
 started+=($!)
@@ -93,7 +94,7 @@ for when in before after; do
 done
 (($(windowsOf "$viewer" | grep -c .) == 2)) ||
     fail "$name: $(windowsOf "$viewer" | grep -c .) windows during the open, not the window and one dialog"
-waitForWindowCount "$viewer" 1 || fail "$name: the progress dialog did not go away"
+waitForWindowCountLong "$viewer" 1 || fail "$name: the progress dialog did not go away"
 stopSlowing
 kill -CONT "$viewer" 2>/dev/null || true
 alive
@@ -103,7 +104,10 @@ first=$(head -n 1 "$list")
 shown=$("${reader[@]}" text "$viewer" 0 "${#first}")
 [[ "$shown" == "$first" ]] || fail "$name: the box shows '$shown' after the open, not '$first'"
 [[ "$(stateOf "Open base")" == disabled ]] || fail "$name: Open base is enabled after the open"
-search=$("${reader[@]}" search "$viewer" | head -n 1)
+# All of it is read and its first line kept: a reader cut off by a pipe
+# once it has a line fails on the rest.
+search=$("${reader[@]}" search "$viewer")
+search=${search%%$'\n'*}
 if [[ -n "$search" ]]; then want=enabled; else want=disabled; fi
 [[ "$(stateOf Searsh)" == "$want" ]] ||
     fail "$name: Searsh is $(stateOf Searsh) with the search text '$search'"

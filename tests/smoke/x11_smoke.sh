@@ -314,7 +314,7 @@ exitAndCheck
 # the open lasts some seconds in any build on any machine.
 name="long open"
 echo "x11_smoke: $name"
-writeLongBase "$driveC" "$work/long" 2 # some 150 MB
+writeLongBase "$driveC" "$work/long" 1000 # some 30 MB
 cpu=$(taskset -pc $$ | sed 's/.*: //; s/[-,].*//')
 RATINGVIEW_DRIVE_C="$work/long" taskset -c "$cpu" "$program" >"$work/$name.log" 2>&1 &
 viewer=$!
@@ -351,7 +351,7 @@ holdsFor03s shown || fail "$name: Alt+F4 hid the progress dialog while the open 
 click "$window" "$p_x" "$p_y"
 holdsFor03s twoWindows ||
     fail "$name: more than the window and the dialog: $(windowsOf "$viewer" | grep -c .) windows"
-waitForWindowCount "$viewer" 1 || fail "$name: the progress dialog did not go away"
+waitForWindowCountLong "$viewer" 1 || fail "$name: the progress dialog did not go away"
 lasted=$((($(date +%s%N) - opened) / 1000000))
 stopSlowing
 kill -CONT "$viewer" 2>/dev/null || true
