@@ -2,8 +2,6 @@
 
 #include "report.h"
 
-#include "firstpaint.h"
-
 #include "ratingview/base/reader.h"
 #include "ratingview/platform/drive.h"
 #include "ratingview/platform/localetext.h"
@@ -16,6 +14,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QString>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -155,6 +154,47 @@ const QString &keptName()
     return name;
 }
 
+// Builds the kept box once the window it is kept over has been drawn and
+// the events waiting then have run, so that neither the window's first
+// paint nor a press that came meanwhile waits for it; then goes.
+class BoxAhead : public QObject
+{
+public:
+    BoxAhead(QWidget *parent, const QString &text) : QObject(parent), parent_(parent), text_(text)
+    {
+        parent->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent_ && event->type() == QEvent::Paint) {
+            parent_->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] { build(); });
+        }
+        return false;
+    }
+
+private:
+    void build()
+    {
+        // Only a box that is whole is kept: where memory runs short, the
+        // press builds its box then, as it did before, and a failure there
+        // is reported.
+        try {
+            auto box = std::make_unique<ErrorBox>(text_, parent_);
+            box->setObjectName(keptName());
+            box->prepare();
+            box.release(); // the window owns it
+        } catch (const std::bad_alloc &) {
+        }
+        deleteLater();
+    }
+
+    QWidget *parent_;
+    QString text_;
+};
+
 } // namespace
 
 void showErrorBox(QWidget *parent, const QString &text)
@@ -173,18 +213,7 @@ void showErrorBox(QWidget *parent, const QString &text)
 
 void keepErrorBox(QWidget *parent, const QString &text)
 {
-    afterFirstPaint(*parent, [parent, text] {
-        // Only a box that is whole is kept: where memory runs short, the
-        // press builds its box then, as it did before, and a failure there
-        // is reported.
-        try {
-            auto box = std::make_unique<ErrorBox>(text, parent);
-            box->setObjectName(keptName());
-            box->prepare();
-            box.release(); // the window owns it
-        } catch (const std::bad_alloc &) {
-        }
-    });
+    new BoxAhead(parent, text);
 }
 
 QString describeError(const std::exception &error)
