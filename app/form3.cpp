@@ -198,9 +198,6 @@ public:
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
-// What a search that finds nothing says.
-const QString notFound = QStringLiteral(" Not found");
-
 } // namespace
 
 void setUpApplication()
@@ -233,7 +230,6 @@ Form3::Form3(QWidget *parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindow
     describeForScreenReaders();
     setFrame();
     connectHandlers();
-    keepErrorBox(this, notFound);
     reported (&Form3::Form_Load)();
 }
 
@@ -480,7 +476,7 @@ void Form3::find()
     const std::u16string needle = foldLineBreaks(units(ts->text()));
     const std::int64_t k = findInAll(needle, pos);
     if (k == 0) {
-        showErrorBox(this, notFound);
+        showErrorBox(this, QStringLiteral(" Not found"));
         return;
     }
     // The caret goes to the start and then to the end of the occurrence,
