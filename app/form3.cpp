@@ -177,7 +177,19 @@ private:
         if (value < static_cast<int>(readShare) && now - shown_ < 50)
             return;
         shown_ = now;
-        dialog_->setValue(std::max(value, 1));
+        value = std::max(value, 1);
+        if (value != dialog_->value()) {
+            dialog_->setValue(value);
+            return;
+        }
+        // At a value it already holds the dialog neither shows nor takes the
+        // events, and a file that grows while it is read stays at the last
+        // step for as long as it grows: the window would stop answering
+        // until the open ended.
+        if (!dialog_->isVisible() && now >= 500)
+            dialog_->show();
+        if (dialog_->isVisible())
+            QCoreApplication::processEvents();
     }
 
     QWidget *window_;
