@@ -186,20 +186,56 @@ slowDown() {
     started+=("$throttle")
 }
 
-# Writes a drive C: at `folder` whose base opens for some seconds when read
-# on one processor slowed by slowDown: the first file of the drive C: at
-# `from` `repeats` times over (some 30 KB each), the second empty. Each
-# field carries a plus sign, which leaves the list as it was but takes the
-# reader's slow way, byte by byte, so that how long the open lasts hangs on
-# the build (the sanitizer's takes some four times as long) and not on how
-# fast the reader's vector way is on this processor.
+# Writes a drive C: at `folder` whose base is long: the first file of the
+# drive C: at `from` `repeats` times over (some 30 KB each), the second
+# empty. Each field carries a plus sign, which leaves the list as it was but
+# takes the reader's slow way, byte by byte. How long its open lasts is for
+# holdOpen to say, not for how fast this build reads on this processor.
 writeLongBase() {
     local from=$1 folder=$2 repeats=$3
     mkdir -p "$folder/$base_folder"
-    sed 's/^\([0-9]\)/+\1/' "$from/$base_folder/$first_file" >"$folder/signed"
-    for _ in $(seq "$repeats"); do cat "$folder/signed"; done >"$folder/$base_folder/$first_file"
-    rm "$folder/signed"
+    sed 's/^\([0-9]\)/+\1/' "$from/$base_folder/$first_file" >"$work/signed"
+    for _ in $(seq "$repeats"); do cat "$work/signed"; done >"$folder/$base_folder/$first_file"
     : >"$folder/$base_folder/$second_file"
+}
+
+# What the program `1` has read so far, in bytes, by every thread of it.
+bytesRead() {
+    awk '/^rchar:/ { print $2 }' "/proc/$1/io" 2>/dev/null
+}
+
+# Keeps the open of the long base at `folder` (written by writeLongBase) going
+# until releaseOpen: the first file grows ahead of what the program `viewer`
+# has read, by whole lines, so that the reader never reaches its end, however
+# fast this build and machine read. The reader reads on to a file's end as
+# it finds it when it gets there.
+holdOpen() {
+    local file="$1/$base_folder/$first_file" block="$work/hold.block"
+    local ahead=$((12 * 1024 * 1024)) before size taken
+    for _ in $(seq 100); do cat "$work/signed"; done >"$block"
+    rm -f "$work/hold.release"
+    before=$(bytesRead "$viewer")
+    (
+        while [[ ! -e "$work/hold.release" ]]; do
+            taken=$(bytesRead "$viewer") || break
+            [[ -n "$taken" ]] || break
+            size=$(stat -c %s "$file")
+            if ((size - (taken - before) < ahead)); then
+                cat "$block" >>"$file"
+            else
+                sleep 0.02
+            fi
+        done
+    ) &
+    holder=$!
+    started+=("$holder")
+}
+
+# Lets the open that holdOpen held end: the file stops growing after the
+# whole lines it has, and the reader reads to that end.
+releaseOpen() {
+    touch "$work/hold.release"
+    wait "$holder" || true
 }
 
 # Polls of 50 ms before an open of a long base is taken to hang: some

@@ -67,9 +67,8 @@ exitAndCheck
 
 name="input during a long open"
 echo "desktop_tool: $name"
-# Some 60 MB: the reading lasts some ten seconds slowed as below, a minute
-# in the sanitizer's build.
-writeLongBase "$driveC" "$work/long" 2000
+# Held open, slowed as below, until the tool's input is in and checked.
+writeLongBase "$driveC" "$work/long" 200
 start "$work/long" pinned
 "${tool[@]}" during "$viewer" "$work/go" >"$work/during" 2>&1 &
 started+=($!)
@@ -80,6 +79,7 @@ for _ in $(seq "$patience"); do
     sleep 0.05
 done
 slowDown
+holdOpen "$work/long"
 click "$window" "$p_x" "$p_y"
 waitForWindows "$viewer" 2 >/dev/null || fail "$name: no progress dialog during the open"
 touch "$work/go"
@@ -94,6 +94,7 @@ for when in before after; do
 done
 (($(windowsOf "$viewer" | grep -c .) == 2)) ||
     fail "$name: $(windowsOf "$viewer" | grep -c .) windows during the open, not the window and one dialog"
+releaseOpen
 waitForWindowCountLong "$viewer" 1 || fail "$name: the progress dialog did not go away"
 stopSlowing
 kill -CONT "$viewer" 2>/dev/null || true

@@ -308,19 +308,20 @@ for edge in "left at the box" "left at Open base" "right at Exit"; do
 done
 exitAndCheck
 
-# A base that opens for some seconds: the sample's first file many times
-# over, read by the program on one processor and slowed as a loaded machine
-# would slow it (stopped for nine tenths of every tenth of a second), so that
-# the open lasts some seconds in any build on any machine.
+# A long open: the sample's first file many times over, read by the program
+# on one processor and slowed as a loaded machine would slow it (stopped for
+# nine tenths of every tenth of a second), and held open until the checks
+# below are done, in any build on any machine.
 name="long open"
 echo "x11_smoke: $name"
-writeLongBase "$driveC" "$work/long" 1000 # some 30 MB
+writeLongBase "$driveC" "$work/long" 200 # some 6 MB, and more as it is held
 cpu=$(taskset -pc $$ | sed 's/.*: //; s/[-,].*//')
 RATINGVIEW_DRIVE_C="$work/long" taskset -c "$cpu" "$program" >"$work/$name.log" 2>&1 &
 viewer=$!
 window=$(waitForWindows "$viewer" 1) || fail "$name: the window did not appear"
 activate "$window"
 slowDown
+holdOpen "$work/long"
 click "$window" "$p_x" "$p_y"
 opened=$(date +%s%N)
 waitForWindows "$viewer" 2 >/dev/null || fail "$name: no progress dialog during the open"
@@ -351,6 +352,7 @@ holdsFor03s shown || fail "$name: Alt+F4 hid the progress dialog while the open 
 click "$window" "$p_x" "$p_y"
 holdsFor03s twoWindows ||
     fail "$name: more than the window and the dialog: $(windowsOf "$viewer" | grep -c .) windows"
+releaseOpen
 waitForWindowCountLong "$viewer" 1 || fail "$name: the progress dialog did not go away"
 lasted=$((($(date +%s%N) - opened) / 1000000))
 stopSlowing
