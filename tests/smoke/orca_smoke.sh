@@ -92,6 +92,24 @@ settle() {
     done
 }
 
+# Clicks at `2`,`3` in window `1`, letting the button go only once orca has
+# taken the press. Orca asks which window is active when it gets to a press,
+# and a press it gets to after the window opened a box (as a click of
+# "Searsh" that finds nothing does) has it take the box for the window
+# clicked in, quietly, and then not present the box as it opens.
+clickHeard() {
+    local from
+    xdotool mousemove --window "$1" "$2" "$3"
+    sleep 0.1
+    from=$(mark)
+    xdotool mousedown 1
+    for _ in $(seq "$patience"); do
+        tail -n "+$from" "$speech" | grep -aqF "^^^^^ PROCESS OBJECT EVENT mouse:button:1p" && break
+        sleep 0.02
+    done
+    xdotool mouseup 1
+}
+
 name="orca starts"
 for _ in $(seq "$patience"); do
     [[ -s "$speech" ]] && grep -aq "SPEECH OUTPUT: 'Screen reader on.'" "$speech" && break
@@ -170,7 +188,7 @@ click "$window" "$ts_x" "$ts_y"
 xdotool key ctrl+a type --delay 60 "Zzyzx"
 for _ in $(seq 40); do [[ "$(ask answers)" == "Zzyzx 5" ]] && break; sleep 0.05; done
 from=$(mark)
-click "$window" "$p2_x" "$p2_y"
+clickHeard "$window" "$p2_x" "$p2_y"
 expectSaid "$from" "' Not found.'"
 # Its OK pressed through the accessibility bus rather than by Enter: Qt's
 # bridge loses a key event whose window closed before the screen reader
