@@ -31,6 +31,10 @@ bool ssse3Here() noexcept;
 const unsigned char *takeBlocksAvx2(const unsigned char *p, const unsigned char *end,
                                     unsigned char *&out, unsigned key, Run &run) noexcept;
 bool avx2Here() noexcept;
+// Needs AVX-512 F, BW, VBMI and VBMI2, BMI1, BMI2 and POPCNT: see avx512Here().
+const unsigned char *takeBlocksAvx512(const unsigned char *p, const unsigned char *end,
+                                      unsigned char *&out, unsigned key, Run &run) noexcept;
+bool avx512Here() noexcept;
 #endif
 
 } // namespace rv::fields

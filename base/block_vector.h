@@ -9,7 +9,8 @@
 #include <bit>
 #include <cstdint>
 
-// What the vector block takers (block_ssse3.cpp, block_avx2.cpp) share: the
+// What the vector block takers (block_ssse3.cpp, block_avx2.cpp,
+// block_avx512.cpp) share: the
 // tables of their byte shuffles, and what they do with a block once its
 // bytes are read into masks and codes. Only for x86-64 compilers that enable
 // instructions function by function (see CMakeLists.txt); every function here
@@ -158,6 +159,65 @@ RATINGVIEW_SSSE3 inline unsigned char *compact(unsigned char *o, __m128i codes,
     return o + std::popcount(mask);
 }
 
+// Where the fields of a block end and where the next block starts, as
+// findEnds() tells them.
+struct Ends
+{
+    std::uint64_t ends; // the last digit of each field the block takes
+    std::uint64_t done; // the bytes the block takes
+    unsigned last;      // their count
+};
+
+// Checks the block read at p as the portable taker does (common_fields.cpp)
+// and finds where its fields end, or returns false where it holds anything
+// else.
+RATINGVIEW_SSSE3 inline bool findEnds(const unsigned char *p, std::uint64_t digits,
+                                      std::uint64_t digitsOrBlanks, std::uint64_t aboveCode,
+                                      Ends &found) noexcept
+{
+    if (digitsOrBlanks != ~std::uint64_t{0})
+        return false; // a comma, a sign or a bad byte
+    if ((digits & (digits << 1) & (digits << 2) & (digits << 3)) != 0)
+        return false; // four digits in a row
+    // A field ends at a digit whose upper neighbour is no digit. One that
+    // reaches the last byte may go on in the next block: it is left whole to
+    // the next call, which starts at its first digit, byte 61 or later.
+    found.ends = digits & ~(digits >> 1) & ~(std::uint64_t{1} << 63);
+    if ((aboveCode & found.ends) != 0)
+        return false; // a code out of range: the caller reports it
+    // Where the next block starts is what the next loads wait for, so it is
+    // found on the shortest path: from the last four bytes alone, the count
+    // of digits at their end, with no branch (it is zero about as often as
+    // not). A fourth digit failed above.
+    const std::uint32_t lastFour = words::loadLittle32(p + 60) ^ 0x30303030u;
+    const std::uint32_t nonDigits =
+        (((lastFour & 0x7F7F7F7Fu) + 0x76767676u) | lastFour) & 0x80808080u;
+    found.last = 64 - static_cast<unsigned>(std::countl_zero(nonDigits)) / 8;
+    found.done = ~std::uint64_t{0} >> (64 - found.last);
+    return true;
+}
+
+// Counts the line breaks among the bytes a block at p takes into `run`, once
+// its codes are written.
+RATINGVIEW_SSSE3 inline void countBreaks(const unsigned char *p, std::uint64_t lineFeedBits,
+                                         std::uint64_t carriageReturnBits, const Ends &found,
+                                         Run &run) noexcept
+{
+    // Every CR ends a line, and every LF but one right after a CR, also the
+    // CR that ended the block before.
+    const std::uint64_t lineFeeds = lineFeedBits & found.done;
+    const std::uint64_t carriageReturns = carriageReturnBits & found.done;
+    const std::uint64_t breaks = lineFeeds | carriageReturns;
+    const std::uint64_t lineEnds =
+        carriageReturns |
+        (lineFeeds & ~(carriageReturns << 1 | std::uint64_t{run.afterCarriageReturn}));
+    run.lineEnds += static_cast<std::size_t>(std::popcount(lineEnds));
+    if (breaks != 0)
+        run.lastBreak = p + 63 - std::countl_zero(breaks);
+    run.afterComma = false;
+    run.afterCarriageReturn = (carriageReturns >> (found.last - 1) & 1) != 0;
+}
+
 // Takes the block read at p as the portable taker does (common_fields.cpp),
 // or returns false and changes nothing the caller keeps.
 //
@@ -171,27 +231,10 @@ RATINGVIEW_SSSE3 inline unsigned char *compact(unsigned char *o, __m128i codes,
 RATINGVIEW_SSSE3 inline bool take(const unsigned char *p, const Block &block, unsigned char *&out,
                                   Run &run, const unsigned char *&next) noexcept
 {
-    const std::uint64_t digits = block.digits;
-    if (block.digitsOrBlanks != ~std::uint64_t{0})
-        return false; // a comma, a sign or a bad byte
-    if ((digits & (digits << 1) & (digits << 2) & (digits << 3)) != 0)
-        return false; // four digits in a row
-    // A field ends at a digit whose upper neighbour is no digit. One that
-    // reaches the last byte may go on in the next block: it is left whole to
-    // the next call, which starts at its first digit, byte 61 or later.
-    const std::uint64_t ends = digits & ~(digits >> 1) & ~(std::uint64_t{1} << 63);
-    if ((block.aboveCode & ends) != 0)
-        return false; // a code out of range: the caller reports it
-    // Where the next block starts is what the next loads wait for, so it is
-    // found on the shortest path: from the last four bytes alone, the count
-    // of digits at their end, with no branch (it is zero about as often as
-    // not). A fourth digit failed above.
-    const std::uint32_t lastFour = words::loadLittle32(p + 60) ^ 0x30303030u;
-    const std::uint32_t nonDigits =
-        (((lastFour & 0x7F7F7F7Fu) + 0x76767676u) | lastFour) & 0x80808080u;
-    const unsigned last = 64 - static_cast<unsigned>(std::countl_zero(nonDigits)) / 8;
-    const std::uint64_t done = ~std::uint64_t{0} >> (64 - last);
-    next = p + last;
+    Ends found;
+    if (!findEnds(p, block.digits, block.digitsOrBlanks, block.aboveCode, found))
+        return false;
+    next = p + found.last;
 
     // Eight bytes at a time: the codes at the field ends among them shuffled
     // to the front by a table of the 256 masks, stored whole, and the output
@@ -200,24 +243,11 @@ RATINGVIEW_SSSE3 inline bool take(const unsigned char *p, const Block &block, un
     for (unsigned k = 0; k < 8; ++k) {
         const __m128i quarter = block.codes[k / 2];
         const __m128i codes = k % 2 ? _mm_unpackhi_epi64(quarter, quarter) : quarter;
-        o = compact(o, codes, static_cast<unsigned>(ends >> (8 * k)) & 0xFF);
+        o = compact(o, codes, static_cast<unsigned>(found.ends >> (8 * k)) & 0xFF);
     }
     run.fields += static_cast<std::size_t>(o - out);
     out = o;
-
-    // Every CR ends a line, and every LF but one right after a CR, also the
-    // CR that ended the block before.
-    const std::uint64_t lineFeeds = block.lineFeeds & done;
-    const std::uint64_t carriageReturns = block.carriageReturns & done;
-    const std::uint64_t breaks = lineFeeds | carriageReturns;
-    const std::uint64_t lineEnds =
-        carriageReturns |
-        (lineFeeds & ~(carriageReturns << 1 | std::uint64_t{run.afterCarriageReturn}));
-    run.lineEnds += static_cast<std::size_t>(std::popcount(lineEnds));
-    if (breaks != 0)
-        run.lastBreak = p + 63 - std::countl_zero(breaks);
-    run.afterComma = false;
-    run.afterCarriageReturn = (carriageReturns >> (last - 1) & 1) != 0;
+    countBreaks(p, block.lineFeeds, block.carriageReturns, found, run);
     return true;
 }
 

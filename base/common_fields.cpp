@@ -192,8 +192,8 @@ constexpr KernelEntry builtKernels[] = {
     {Kernel::Sse2, takeBlocksSse2},
 #endif
 #if RATINGVIEW_HAVE_VECTOR_KERNELS
-    {Kernel::Ssse3, takeBlocksSsse3},
-    {Kernel::Avx2, takeBlocksAvx2},
+    {Kernel::Ssse3, takeBlocksSsse3},       {Kernel::Avx2, takeBlocksAvx2},
+    {Kernel::Avx512, takeBlocksAvx512},
 #endif
 };
 
@@ -204,6 +204,8 @@ bool runsHere(Kernel kernel) noexcept
         return ssse3Here();
     if (kernel == Kernel::Avx2)
         return avx2Here();
+    if (kernel == Kernel::Avx512)
+        return avx512Here();
 #endif
     return kernel == Kernel::Portable || kernel == Kernel::Sse2;
 }
@@ -251,6 +253,8 @@ const char *kernelName(Kernel kernel) noexcept
         return "SSSE3";
     case Kernel::Avx2:
         return "AVX2";
+    case Kernel::Avx512:
+        return "AVX-512";
     }
     return "?";
 }

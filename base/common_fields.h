@@ -68,6 +68,7 @@ enum class Kernel : std::uint8_t {
     Sse2,     // x86-64: masks by SSE2
     Ssse3,    // x86-64 with SSSE3: codes computed and moved by vector
     Avx2,     // x86-64 with AVX2: the same, 32 bytes a vector
+    Avx512,   // x86-64 with AVX-512 VBMI2: the same, a block a vector, packed by compression
 };
 
 // The kernels this build has that this processor runs, the fastest last,

@@ -393,6 +393,9 @@ TEST(Decode, TheVectorKernelsAreTestedWhereTheyRun)
     EXPECT_EQ(has(rv::fields::Kernel::Ssse3), __builtin_cpu_supports("ssse3") != 0);
     EXPECT_EQ(has(rv::fields::Kernel::Avx2),
               __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2"));
+    EXPECT_EQ(has(rv::fields::Kernel::Avx512), __builtin_cpu_supports("avx512bw") &&
+                                                   __builtin_cpu_supports("avx512vbmi") &&
+                                                   __builtin_cpu_supports("avx512vbmi2"));
 #else
     GTEST_SKIP() << "no vector kernel for this processor";
 #endif
