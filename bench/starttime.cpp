@@ -15,38 +15,32 @@
 // With "exit", for a program that ends once its window is drawn (on a platform
 // without a screen to poll), it prints the milliseconds from just before the
 // exec to the program's end, which must be a success.
-#include <xcb/xcb.h>
+#include "xscreen.h"
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <string>
 #include <thread>
 #include <vector>
 
-extern char **environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using xscreen::Clock;
 
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-[[noreturn]] void die(const char *what, pid_t child = 0)
+// Ends the started program first, so that a failed timing leaves none behind.
+[[noreturn]] void die(const char *what, pid_t child)
 {
-    std::fprintf(stderr, "starttime: %s\n", what);
-    if (child > 0) {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-    }
-    std::exit(1);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    xscreen::die(what);
 }
 
 xcb_atom_t atom(xcb_connection_t *x, const char *name)
@@ -130,11 +124,11 @@ int timeToExit(char **argv)
     pid_t child = 0;
     const Clock::time_point start = Clock::now();
     if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv, environ) != 0)
-        die("cannot start the command");
+        xscreen::die("cannot start the command");
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        die("the program failed");
-    std::printf("%.1f\n", std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        xscreen::die("the program failed");
+    std::printf("%.1f\n", xscreen::msSince(start));
     return 0;
 }
 
@@ -149,21 +143,16 @@ int main(int argc, char **argv)
     if (std::strcmp(argv[1], "exit") == 0)
         return timeToExit(argv + 2);
     const auto quiet = std::chrono::milliseconds(std::atol(argv[1]));
-    int screenNumber = 0;
-    xcb_connection_t *x = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(x))
-        die("cannot reach the X server");
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(x));
-    for (int i = 0; i < screenNumber; ++i)
-        xcb_screen_next(&screens);
-    const xcb_window_t root = screens.data->root;
+    const xscreen::Server server = xscreen::connect();
+    xcb_connection_t *x = server.x;
+    const xcb_window_t root = server.root;
     const xcb_atom_t clients = atom(x, "_NET_CLIENT_LIST");
     const xcb_atom_t wmPid = atom(x, "_NET_WM_PID");
 
     pid_t child = 0;
     const Clock::time_point start = Clock::now();
     if (posix_spawnp(&child, argv[2], nullptr, nullptr, argv + 2, environ) != 0)
-        die("cannot start the command");
+        xscreen::die("cannot start the command");
 
     // Each change of the pixels, with when it was first seen.
     std::vector<Frame> frames;
@@ -174,7 +163,7 @@ int main(int argc, char **argv)
         if (now > limit)
             die("the window never settled", child);
         if (waitpid(child, nullptr, WNOHANG) == child)
-            die("the program ended before its window settled");
+            xscreen::die("the program ended before its window settled");
         if (window == XCB_WINDOW_NONE)
             window = windowOf(x, root, child, clients, wmPid);
         if (window != XCB_WINDOW_NONE) {

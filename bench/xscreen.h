@@ -1,6 +1,7 @@
-// What the presses timed from outside the program share: the screen's
-// pixels read through the X server, xdotool started for real input, and
-// "Open base" pressed until the list shows. Tooling for the benchmarks only.
+// What the benchmarks timed from outside the program share: the X server
+// reached, the screen's pixels read through it, xdotool started for real
+// input, and "Open base" pressed until the list shows. Tooling for the
+// benchmarks only.
 #pragma once
 
 #include <xcb/xcb.h>
