@@ -251,9 +251,10 @@ private:
     void drop(QDropEvent *event);
     void replaceRange(Position from, Position to, std::u16string_view with, bool merge);
     void followChange(const TextStore::Change &change, bool assigned = false);
-    // Shows what an undo or redo step gave back, if anything: its text,
-    // caret and anchor.
-    void restore(const std::optional<TextStore::Restored> &restored);
+    // Undoes or redoes one step of the store (`step` is TextStore::undo or
+    // TextStore::redo) as a user action, and shows what it gave back, if
+    // anything: its text, caret and anchor.
+    void restoreStep(std::optional<TextStore::Restored> (TextStore::*step)());
     void endBatch();
     void removeSelection();
     void insertText(const QString &text, bool merge);

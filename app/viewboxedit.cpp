@@ -184,40 +184,32 @@ void ViewBox::replaceText(Position from, Position to, const QString &with)
 
 void ViewBox::undo()
 {
-    edit([this] {
-        commitPreedit();
-        std::optional<TextStore::Restored> undone;
-        {
-            const MemoryRoom room; // see replaceRange()
-            undone = store_.undo();
-        }
-        restore(undone);
-    });
+    restoreStep(&TextStore::undo);
 }
 
 void ViewBox::redo()
 {
-    edit([this] {
-        commitPreedit();
-        std::optional<TextStore::Restored> redone;
-        {
-            const MemoryRoom room; // see replaceRange()
-            redone = store_.redo();
-        }
-        restore(redone);
-    });
+    restoreStep(&TextStore::redo);
 }
 
-void ViewBox::restore(const std::optional<TextStore::Restored> &restored)
+void ViewBox::restoreStep(std::optional<TextStore::Restored> (TextStore::*step)())
 {
-    if (restored) {
-        followChange(restored->change);
-        caret_ = std::clamp<Position>(restored->caret, 0, store_.size());
-        anchor_ = std::clamp<Position>(restored->anchor, 0, store_.size());
-        desiredX_ = -1;
-    }
-    ensureCaretVisible();
-    reportCaretAndSelection();
+    edit([this, step] {
+        commitPreedit();
+        std::optional<TextStore::Restored> restored;
+        {
+            const MemoryRoom room; // see replaceRange()
+            restored = (store_.*step)();
+        }
+        if (restored) {
+            followChange(restored->change);
+            caret_ = std::clamp<Position>(restored->caret, 0, store_.size());
+            anchor_ = std::clamp<Position>(restored->anchor, 0, store_.size());
+            desiredX_ = -1;
+        }
+        ensureCaretVisible();
+        reportCaretAndSelection();
+    });
 }
 
 void ViewBox::selectAll()
