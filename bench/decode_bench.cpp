@@ -30,12 +30,18 @@ std::string slurp(const fs::path &path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// The bytes of both base files on drive C: what a whole read takes in.
+std::size_t baseBytes(const fs::path &driveC)
+{
+    return fs::file_size(rv::fixture::onDriveC(driveC, rv::firstBaseFile)) +
+           fs::file_size(rv::fixture::onDriveC(driveC, rv::secondBaseFile));
+}
+
 void readBase(benchmark::State &state, const fs::path &driveC)
 {
     rv::fixture::ScopedDriveC driveCSetting;
     driveCSetting.set(driveC);
-    std::size_t bytes = fs::file_size(rv::fixture::onDriveC(driveC, rv::firstBaseFile)) +
-                        fs::file_size(rv::fixture::onDriveC(driveC, rv::secondBaseFile));
+    const std::size_t bytes = baseBytes(driveC);
     for (auto _ : state) {
         std::u16string text = rv::readBase(key);
         benchmark::DoNotOptimize(text.data());
@@ -49,8 +55,7 @@ void readList(benchmark::State &state, const fs::path &driveC)
 {
     rv::fixture::ScopedDriveC driveCSetting;
     driveCSetting.set(driveC);
-    std::size_t bytes = fs::file_size(rv::fixture::onDriveC(driveC, rv::firstBaseFile)) +
-                        fs::file_size(rv::fixture::onDriveC(driveC, rv::secondBaseFile));
+    const std::size_t bytes = baseBytes(driveC);
     for (auto _ : state) {
         rv::ListText list = rv::readList(key);
         benchmark::DoNotOptimize(list.codes.data());
