@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
+#include <new>
 #include <system_error>
+#include <utility>
 
 Q_DECLARE_METATYPE(rv::DriveCSearch)
 
@@ -83,7 +85,8 @@ private slots:
     }
 
     // An edit past the limit of the text the user added gives its own
-    // number and description, not those of memory running out.
+    // number and description, not those of memory running out, and says in
+    // the user's words what was not done.
     void editPastTheAddedTextsLimit()
     {
         QVERIFY(std::setlocale(LC_ALL, "C.UTF-8"));
@@ -95,7 +98,33 @@ private slots:
         } catch (const std::system_error &error) {
             QCOMPARE(rv::describeError(error),
                      QStringLiteral("Error 75: Value too large for defined data type\n"
-                                    "TextStore: the added text is too long"));
+                                    "The edit was not made: the text typed and pasted into the "
+                                    "list, with what undo keeps of it, would pass the 4 "
+                                    "characters the viewing box can hold."));
+        }
+    }
+
+    // A list longer than the viewing box can address is not shown, and the
+    // box says so. Its codes are room never written, so the list costs
+    // address space, not memory.
+    void listPastTheBoxsLimit()
+    {
+        QVERIFY(std::setlocale(LC_ALL, "C.UTF-8"));
+        rv::ListText list;
+        try {
+            list.codes.extend(std::size_t{1} << 32);
+        } catch (const std::bad_alloc &) {
+            QSKIP("no address space for a list of 4 GiB");
+        }
+        rv::TextStore store;
+        try {
+            store.adopt(std::move(list));
+            QFAIL("a list past the limit was adopted");
+        } catch (const std::system_error &error) {
+            QCOMPARE(rv::describeError(error),
+                     QStringLiteral("Error 75: Value too large for defined data type\n"
+                                    "The list was not shown: it has more than the 4294967295 "
+                                    "characters the viewing box can hold."));
         }
     }
 

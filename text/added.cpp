@@ -2,6 +2,7 @@
 #include "added.h"
 
 #include <algorithm>
+#include <string>
 #include <system_error>
 
 namespace rv::added {
@@ -29,7 +30,10 @@ Run Text::append(std::u16string_view in)
 {
     if (held_ + static_cast<Position>(in.size()) > limit_)
         throw std::system_error(std::make_error_code(std::errc::value_too_large),
-                                "TextStore: the added text is too long");
+                                "The edit was not made: the text typed and pasted into the list, "
+                                "with what undo keeps of it, would pass the " +
+                                    std::to_string(limit_) +
+                                    " characters the viewing box can hold.");
     if (in.empty())
         return {};
     // The newest chunk only when the new chunk is whole: a failure leaves it.

@@ -7,6 +7,7 @@
 #include "undo.h"
 
 #include <cassert>
+#include <string>
 #include <system_error>
 
 namespace rv {
@@ -35,6 +36,19 @@ struct TextStore::Impl
     std::uint64_t revision = 0;
 };
 
+namespace {
+
+// A list the index cannot address, in the words the user is shown.
+std::system_error tooLong()
+{
+    return std::system_error(std::make_error_code(std::errc::value_too_large),
+                             "The list was not shown: it has more than the " +
+                                 std::to_string(maxBufferUnits) +
+                                 " characters the viewing box can hold.");
+}
+
+} // namespace
+
 TextStore::TextStore() : TextStore(maxBufferUnits) {}
 TextStore::TextStore(Position addedLimit) : d_(std::make_unique<Impl>(addedLimit)) {}
 TextStore::TextStore(TextStore &&) noexcept = default;
@@ -44,8 +58,7 @@ TextStore::~TextStore() = default;
 TextStore::Change TextStore::adopt(std::u16string list)
 {
     if (static_cast<Position>(list.size()) > maxBufferUnits)
-        throw std::system_error(std::make_error_code(std::errc::value_too_large),
-                                "TextStore::adopt: the list is too long");
+        throw tooLong();
     Buffer kept;
     kept.breaks = foldInPlace(list);
     kept.units = std::move(list);
@@ -57,8 +70,7 @@ TextStore::Change TextStore::adopt(ListText list)
 {
     assert(list.foldLineBreaks);
     if (static_cast<Position>(list.codes.size()) > maxBufferUnits)
-        throw std::system_error(std::make_error_code(std::errc::value_too_large),
-                                "TextStore::adopt: the list is too long");
+        throw tooLong();
     // The index may have room to spare from growing; give it back when that
     // is worth a copy of the index.
     if (list.breaks.capacity() - list.breaks.size() > list.breaks.size() / 4 + 1024)
