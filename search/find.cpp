@@ -3,6 +3,7 @@
 
 #include "codes.h"
 #include "ratingview/search/units.h"
+#include "ratingview/text/linebreaks.h"
 
 #include <algorithm>
 #include <utility>
@@ -39,17 +40,11 @@ std::int64_t findNext(std::u16string_view text, std::u16string_view needle,
 
 std::u16string foldLineBreaks(std::u16string_view needle)
 {
-    std::u16string folded;
-    folded.reserve(needle.size());
-    for (std::size_t i = 0; i < needle.size(); ++i) {
-        if (needle[i] != u'\r') {
-            folded += needle[i];
-            continue;
-        }
-        folded += u'\n';
-        if (i + 1 < needle.size() && needle[i + 1] == u'\n')
-            ++i; // CR LF: one break
-    }
+    std::u16string folded(needle.size(), u'\0');
+    bool afterCarriageReturn = false;
+    std::vector<std::uint32_t> breaks; // the list's index of them; a needle needs none
+    folded.resize(rv::foldLineBreaks(needle.data(), needle.size(), folded.data(),
+                                     afterCarriageReturn, breaks, 0));
     return folded;
 }
 

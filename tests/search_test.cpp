@@ -151,6 +151,14 @@ const FoldCase foldCases[] = {
     {"LF CR", u"a\n\rb", u"a\n\nb"},
     {"CR LF CR LF", u"\r\n\r\n", u"\n\n"},
     {"Cyrillic around a CR LF", u"\u0418\r\n\u0432", u"\u0418\n\u0432"},
+    // Longer needles are folded eight units at a time: breaks at the ends
+    // of those blocks and across them.
+    {"CR LF ending the first block", u"Ivanov\r\n2500", u"Ivanov\n2500"},
+    {"lone CR ending the first block", u"Ivanov \r2500", u"Ivanov \n2500"},
+    {"CR LF across the join of two blocks", u"Ivanov \r\n2500", u"Ivanov \n2500"},
+    {"no break in two blocks", u"Ivanov Ivan 2500", u"Ivanov Ivan 2500"},
+    {"every kind in a long needle", u"1 Ivanov\r\n2 Petrov\r3 Sidorov\n\r\n4 Orlov\r",
+     u"1 Ivanov\n2 Petrov\n3 Sidorov\n\n4 Orlov\n"},
 };
 
 class FoldLineBreaks : public testing::TestWithParam<FoldCase>

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 using namespace std::string_view_literals;
@@ -207,22 +208,52 @@ TEST_P(Edits, MatchTheModel)
 
 INSTANTIATE_TEST_SUITE_P(TextStore, Edits, testing::ValuesIn(editCases), rv::fixture::CaseName());
 
-// A CR LF anywhere relative to the eight-unit blocks of the adopt pass, and
-// lone CRs and LFs beside it.
+// Forty units with a break of each kind put in twice, nine apart, at every
+// offset: a CR LF anywhere relative to the fold's eight-unit blocks, and lone
+// CRs and LFs beside it.
+std::vector<std::u16string> breaksAtEveryOffset()
+{
+    std::vector<std::u16string> texts;
+    for (std::u16string_view br : {u"\r\n"sv, u"\r"sv, u"\n"sv, u"\r\r\n"sv, u"\n\r\n"sv}) {
+        for (std::size_t offset = 0; offset < 40; ++offset) {
+            std::u16string text(40, u'x');
+            text.insert(offset, br);
+            text.insert(std::min(text.size(), offset + 9), br);
+            texts.push_back(std::move(text));
+        }
+    }
+    return texts;
+}
+
 TEST(TextStoreAdopt, FoldsBreaksAtEveryOffset)
 {
-    const std::u16string_view breaks[] = {u"\r\n", u"\r", u"\n", u"\r\r\n", u"\n\r\n"};
-    for (std::u16string_view br : breaks) {
-        for (std::size_t offset = 0; offset < 40; ++offset) {
-            std::u16string list(40, u'x');
-            list.insert(offset, br);
-            list.insert(std::min(list.size(), offset + 9), br);
-            rv::TextStore store;
-            store.adopt(list);
-            SCOPED_TRACE(testing::Message()
-                         << "offset " << offset << " break length " << br.size());
-            expectWhole(store, fold(list));
-        }
+    const std::vector<std::u16string> lists = breaksAtEveryOffset();
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        rv::TextStore store;
+        store.adopt(lists[i]);
+        SCOPED_TRACE(testing::Message() << "text " << i);
+        expectWhole(store, fold(lists[i]));
+    }
+}
+
+// The same for a paste, into a chunk that already holds typed text (so the
+// paste is written behind it, not where it is read from), and its undo and
+// redo.
+TEST(TextStoreEdit, PasteFoldsBreaksAtEveryOffset)
+{
+    const std::vector<std::u16string> pastes = breaksAtEveryOffset();
+    for (std::size_t i = 0; i < pastes.size(); ++i) {
+        rv::TextStore store;
+        store.adopt(u"ab\ncd");
+        store.replace(1, 1, u"typed");
+        store.replace(4, 4, pastes[i]);
+        std::u16string model = u"atypedb\ncd";
+        model.insert(4, fold(pastes[i]));
+        SCOPED_TRACE(testing::Message() << "text " << i);
+        expectWhole(store, model);
+        ASSERT_TRUE(store.undo());
+        ASSERT_TRUE(store.redo());
+        expectWhole(store, model);
     }
 }
 
@@ -260,6 +291,35 @@ rv::ListText listOfCodes(std::string_view codes)
     bool afterCarriageReturn = false;
     list.codes.truncate(rv::foldLineBreaks(at, codes.size(), afterCarriageReturn, list.breaks, 0));
     return list;
+}
+
+// Codes folded in two calls, cut anywhere (a CR LF too, its CR the last
+// code of the first call), read as the same codes folded in one.
+TEST(TextStoreAdopt, CodesFoldedInTwoCallsAsInOne)
+{
+    std::string codes;
+    for (std::string_view br : {"\r\n"sv, "\r"sv, "\n"sv, "\r\r\n"sv, "\n\r\n"sv})
+        for (std::size_t offset = 0; offset < 20; ++offset)
+            codes += std::string(offset, 'x') + std::string(br);
+    const rv::ListText whole = listOfCodes(codes);
+    const std::string_view folded(reinterpret_cast<const char *>(whole.codes.data()),
+                                  whole.codes.size());
+    for (std::size_t cut = 0; cut <= codes.size(); ++cut) {
+        std::string twice = codes;
+        auto *const at = reinterpret_cast<unsigned char *>(twice.data());
+        bool afterCarriageReturn = false;
+        std::vector<std::uint32_t> breaks;
+        const std::size_t first = rv::foldLineBreaks(at, cut, afterCarriageReturn, breaks, 0);
+        const std::size_t second =
+            rv::foldLineBreaks(at + cut, codes.size() - cut, afterCarriageReturn, breaks,
+                               static_cast<std::uint32_t>(first));
+        twice.erase(first, cut - first);
+        twice.resize(first + second);
+        SCOPED_TRACE(testing::Message() << "cut at " << cut);
+        EXPECT_EQ(twice, folded);
+        EXPECT_EQ(breaks, whole.breaks);
+        EXPECT_FALSE(afterCarriageReturn);
+    }
 }
 
 std::u16string charactersOf(std::string_view codes)

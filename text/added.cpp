@@ -1,6 +1,8 @@
 // What the user adds to the text store: chunks of added units and their writer.
 #include "added.h"
 
+#include "ratingview/text/linebreaks.h"
+
 #include <algorithm>
 #include <string>
 #include <system_error>
@@ -45,20 +47,11 @@ Run Text::append(std::u16string_view in)
     const std::size_t firstBreak = chunk.breaks_.size();
     // One pass, each unit written once into room that is already there; only
     // a line break's offset may allocate.
-    char16_t *const out = chunk.units_.get();
     std::size_t w = start;
     try {
-        for (std::size_t i = 0; i < in.size(); ++i) {
-            char16_t c = in[i];
-            if (c == u'\r') {
-                c = u'\n';
-                if (i + 1 < in.size() && in[i + 1] == u'\n')
-                    ++i;
-            }
-            if (c == u'\n')
-                chunk.breaks_.push_back(static_cast<Offset>(w));
-            out[w++] = c;
-        }
+        bool afterCarriageReturn = false;
+        w += foldLineBreaks(in.data(), in.size(), chunk.units_.get() + start, afterCarriageReturn,
+                            chunk.breaks_, static_cast<Offset>(start));
     } catch (...) {
         chunk.breaks_.resize(firstBreak);
         throw;

@@ -2,12 +2,9 @@
 #include "pieces.h"
 
 #include "ratingview/platform/cp1251.h"
+#include "ratingview/text/linebreaks.h"
 
 #include <cassert>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace rv {
 
@@ -16,54 +13,9 @@ using Position = TextStore::Position;
 std::vector<Offset> foldInPlace(std::u16string &list)
 {
     std::vector<Offset> breaks;
-    char16_t *const p = list.data();
-    const std::size_t n = list.size();
-    std::size_t r = 0; // read
-    std::size_t w = 0; // write; behind r once a CR LF has been folded
-    // One unit the slow way: a break, or a unit moved down behind a CR LF.
-    auto step = [&] {
-        char16_t c = p[r++];
-        if (c == u'\r') {
-            c = u'\n';
-            if (r < n && p[r] == u'\n')
-                ++r;
-        }
-        if (c == u'\n')
-            breaks.push_back(static_cast<Offset>(w));
-        p[w++] = c;
-    };
-#if defined(__SSE2__)
-    // Eight units a compare; a block without CR or LF (most of a list: a line
-    // is some 80 units) is only read, or moved down with one store once a
-    // CR LF has shortened the text. So the pass runs at memory speed.
-    const __m128i lf = _mm_set1_epi16(u'\n');
-    const __m128i cr = _mm_set1_epi16(u'\r');
-    while (r + 8 <= n) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + r));
-        const int mask =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)));
-        if (mask == 0) {
-            if (w != r)
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(p + w), v);
-            r += 8;
-            w += 8;
-            continue;
-        }
-        // Move the units before the first CR or LF down, then that one the
-        // slow way, and go on from just after it.
-        const std::size_t before =
-            static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
-        if (w != r)
-            for (std::size_t i = 0; i < before; ++i)
-                p[w + i] = p[r + i];
-        r += before;
-        w += before;
-        step();
-    }
-#endif
-    while (r < n)
-        step();
-    list.resize(w);
+    bool afterCarriageReturn = false;
+    list.resize(
+        foldLineBreaks(list.data(), list.size(), list.data(), afterCarriageReturn, breaks, 0));
     // Growth by doubling may leave up to half the index unused; give it back
     // when that is worth a copy of the index.
     if (breaks.capacity() - breaks.size() > breaks.size() / 4 + 1024)
