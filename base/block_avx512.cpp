@@ -36,9 +36,8 @@ struct Block
 RATINGVIEW_AVX512 inline __m512i movedUp(__m512i x, unsigned by) noexcept
 {
     const __m512i places =
-        _mm512_sub_epi8(_mm512_set_epi64(0x3F3E3D3C3B3A3938, 0x3736353433323130,
-                                         0x2F2E2D2C2B2A2928, 0x2726252423222120,
-                                         0x1F1E1D1C1B1A1918, 0x1716151413121110,
+        _mm512_sub_epi8(_mm512_set_epi64(0x3F3E3D3C3B3A3938, 0x3736353433323130, 0x2F2E2D2C2B2A2928,
+                                         0x2726252423222120, 0x1F1E1D1C1B1A1918, 0x1716151413121110,
                                          0x0F0E0D0C0B0A0908, 0x0706050403020100),
                         _mm512_set1_epi8(static_cast<char>(by)));
     return _mm512_maskz_permutexvar_epi8(~std::uint64_t{0} << by, places, x);
@@ -64,8 +63,7 @@ RATINGVIEW_AVX512 inline Block readBlock(const unsigned char *p, const Tables &t
     const __m512i aboveCode =
         _mm512_add_epi8(_mm512_shuffle_epi8(tables.aboveCodeOffsets, before2), lastTwo);
     const std::uint64_t digits = _mm512_cmple_epu8_mask(units, _mm512_set1_epi8(9));
-    const std::uint64_t blanks =
-        _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(tables.blanks, x), x);
+    const std::uint64_t blanks = _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(tables.blanks, x), x);
     return {digits,
             digits | blanks,
             _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\n')),
