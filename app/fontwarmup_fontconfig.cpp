@@ -1,10 +1,11 @@
 // Reading fontconfig's configuration and font list ahead of the toolkit.
 #include "fontwarmup.h"
 
+#include "ratingview/platform/cores.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <system_error>
-#include <thread>
 
 namespace rv {
 
@@ -36,7 +37,9 @@ void readFonts()
 
 struct FontWarmUp::Thread
 {
-    std::jthread thread{readFonts};
+    // Beside the toolkit's start: started where it runs, the thread often
+    // waited for it and it for the thread, and the start was no faster.
+    ThreadBeside thread{readFonts};
 };
 
 FontWarmUp::FontWarmUp()

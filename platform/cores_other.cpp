@@ -1,4 +1,5 @@
-// The processors a process may run on, where the system gives only the count.
+// The processors a process may run on, where the system gives only the count,
+// and threads started where the system puts them.
 #include "ratingview/platform/cores.h"
 
 #include <algorithm>
@@ -9,6 +10,21 @@ namespace rv {
 unsigned usableProcessors() noexcept
 {
     return std::max(1u, std::thread::hardware_concurrency());
+}
+
+struct ThreadBeside::Native
+{
+    std::thread thread;
+};
+
+ThreadBeside::ThreadBeside(void (*work)()) : native_(std::make_unique<Native>())
+{
+    native_->thread = std::thread(work);
+}
+
+ThreadBeside::~ThreadBeside()
+{
+    native_->thread.join();
 }
 
 } // namespace rv

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -157,6 +158,68 @@ TEST(UsableProcessors, FollowTheAffinity)
     const unsigned held = rv::usableProcessors();
     ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
     EXPECT_EQ(held, 1u);
+}
+
+namespace {
+
+// Where the work of a ThreadBeside first ran, and whether it ran to its end.
+std::atomic<int> besideProcessor{-1};
+std::atomic<bool> besideDone{false};
+
+void noteWhereItRuns()
+{
+    besideProcessor = sched_getcpu();
+    besideDone = true;
+}
+
+// Runs a ThreadBeside to its end from a maker held to `processors`, and
+// returns where its work ran; `maker` is where the maker ran.
+int runBeside(const cpu_set_t &processors, int &maker)
+{
+    cpu_set_t before;
+    EXPECT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(sched_setaffinity(0, sizeof processors, &processors), 0);
+    besideProcessor = -1;
+    besideDone = false;
+    maker = sched_getcpu();
+    {
+        const rv::ThreadBeside thread(noteWhereItRuns);
+    }
+    EXPECT_TRUE(besideDone) << "the object went before its work was done";
+    EXPECT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+    return besideProcessor;
+}
+
+} // namespace
+
+// A thread started to work alongside its maker starts on another processor
+// where the process may use one, and where it may not, it runs where the
+// maker does; either way the work is done once the object goes.
+TEST(ThreadBeside, StartsOnAnotherProcessorThanItsMaker)
+{
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    if (CPU_COUNT(&allowed) < 2)
+        GTEST_SKIP() << "one processor only";
+    int maker = -1;
+    const int beside = runBeside(allowed, maker);
+    EXPECT_NE(beside, maker);
+    EXPECT_TRUE(CPU_ISSET(static_cast<std::size_t>(beside), &allowed));
+}
+
+TEST(ThreadBeside, OnOneProcessorRunsWhereItsMakerDoes)
+{
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::size_t first = 0;
+    while (!CPU_ISSET(first, &allowed))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    int maker = -1;
+    EXPECT_EQ(runBeside(one, maker), static_cast<int>(first));
+    EXPECT_EQ(maker, static_cast<int>(first));
 }
 
 TEST(HostPath, MapsDriveCToTheFolderThatStandsForIt)
