@@ -210,6 +210,9 @@ public:
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
+// What a search that finds nothing says.
+const QString notFound = QStringLiteral(" Not found");
+
 } // namespace
 
 void setUpApplication()
@@ -242,6 +245,7 @@ Form3::Form3(QWidget *parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindow
     describeForScreenReaders();
     setFrame();
     connectHandlers();
+    keepErrorBox(this, notFound);
     reported (&Form3::Form_Load)();
 }
 
@@ -488,7 +492,7 @@ void Form3::find()
     const std::u16string needle = foldLineBreaks(units(ts->text()));
     const std::int64_t k = findInAll(needle, pos);
     if (k == 0) {
-        showErrorBox(this, QStringLiteral(" Not found"));
+        showErrorBox(this, notFound);
         return;
     }
     // The caret goes to the start and then to the end of the occurrence,

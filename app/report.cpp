@@ -2,6 +2,8 @@
 
 #include "report.h"
 
+#include "firstpaint.h"
+
 #include "ratingview/base/reader.h"
 #include "ratingview/platform/drive.h"
 #include "ratingview/platform/localetext.h"
@@ -17,6 +19,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -84,7 +88,23 @@ QString numbered(const std::error_code &code)
 class ErrorBox : public QMessageBox
 {
 public:
-    using QMessageBox::QMessageBox;
+    ErrorBox(const QString &text, QWidget *parent)
+        : QMessageBox(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
+                      QMessageBox::Ok, parent)
+    {}
+
+    // Does ahead, off the screen, what the box's first show does before its
+    // window maps: styles and lays it out, loads its fonts (the title's
+    // too) and paints it once, so that a show later maps it and paints from
+    // what is loaded.
+    void prepare()
+    {
+        ensurePolished();
+        titleRoom();
+        adjustSize();
+        widenForTitle();
+        grab();
+    }
 
 protected:
     bool event(QEvent *event) override
@@ -97,15 +117,25 @@ protected:
     }
 
 private:
+    // The title in the title bar's font, bold as window managers mostly draw
+    // it, beside the window's icon and its minimise, maximise and close
+    // buttons, each a square some one and a half lines of that font. Worked
+    // out once: the title does not change, and loading that font took a good
+    // part of the box's first show.
+    int titleRoom()
+    {
+        if (titleRoom_ == 0) {
+            QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+            font.setBold(true);
+            const QFontMetrics metrics(font);
+            titleRoom_ = metrics.horizontalAdvance(windowTitle()) + 6 * metrics.height();
+        }
+        return titleRoom_;
+    }
+
     void widenForTitle()
     {
-        // The title in the title bar's font, bold as window managers mostly
-        // draw it, beside the window's icon and its minimise, maximise and
-        // close buttons, each a square some one and a half lines of that font.
-        QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
-        font.setBold(true);
-        const QFontMetrics metrics(font);
-        int room = metrics.horizontalAdvance(windowTitle()) + 6 * metrics.height();
+        int room = titleRoom();
         if (const QScreen *shown = screen())
             room = std::min(room, shown->availableGeometry().width());
         // The box's own width is read off its size constraints: width() of a
@@ -114,15 +144,47 @@ private:
         if (std::max(minimumWidth(), width()) < room)
             setFixedWidth(room);
     }
+
+    int titleRoom_ = 0;
 };
+
+// Names the box kept over a window for the next showErrorBox() of its text.
+const QString &keptName()
+{
+    static const QString name = QStringLiteral("rv-kept-error-box");
+    return name;
+}
 
 } // namespace
 
 void showErrorBox(QWidget *parent, const QString &text)
 {
-    ErrorBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
-                 QMessageBox::Ok, parent);
+    if (parent) {
+        const auto kept = parent->findChildren<ErrorBox *>(keptName(), Qt::FindDirectChildrenOnly);
+        for (ErrorBox *box : kept)
+            if (box->text() == text && !box->isVisible()) {
+                box->exec();
+                return;
+            }
+    }
+    ErrorBox box(text, parent);
     box.exec();
+}
+
+void keepErrorBox(QWidget *parent, const QString &text)
+{
+    afterFirstPaint(*parent, [parent, text] {
+        // Only a box that is whole is kept: where memory runs short, the
+        // press builds its box then, as it did before, and a failure there
+        // is reported.
+        try {
+            auto box = std::make_unique<ErrorBox>(text, parent);
+            box->setObjectName(keptName());
+            box->prepare();
+            box.release(); // the window owns it
+        } catch (const std::bad_alloc &) {
+        }
+    });
 }
 
 QString describeError(const std::exception &error)

@@ -801,9 +801,9 @@ private slots:
         QCOMPARE(form.position(), 1);
     }
 
-    // No other window shows until a search finds nothing, and each search
-    // that does shows " Not found" again, an open's error box between them
-    // still its own.
+    // " Not found" is made ready while the window is idle: no other window
+    // shows until a search finds nothing, and each search that does shows
+    // it again, an open's error box between them still its own.
     void notFoundShowsEachTimeAndOnlyThen()
     {
         rv::Form3 &form = *form_;
