@@ -7,8 +7,8 @@
 # and what it says is read from its debug log, the lines SPEECH OUTPUT:
 #   1. "Open base" has it say the list's first line, and each press of
 #      "Searsh" that finds the line that holds the occurrence, while the focus
-#      stays on the button and the box keeps the occurrence selected; one
-#      that finds nothing has it read " Not found" and no line;
+#      stays on the button and the box keeps the occurrence selected; each
+#      one that finds nothing has it read " Not found" and no line;
 #   2. every caret key in the search box, Ctrl+Left over "Novak Eva" among
 #      them, leaves the program answering, and Ctrl+Left has orca say the word
 #      it moved to;
@@ -195,6 +195,14 @@ expectSaid "$from" "' Not found.'"
 # answered for it, which the sanitizer build reports as a leak.
 ask press OK
 waitForWindowCount "$viewer" 1 || fail "$name: OK did not close the message box"
+! spoken "$from" | grep -q "notification" || fail "$name: orca heard a line: $(spoken "$from")"
+# The next press, on the keyboard, is heard the same: the box shows again.
+[[ "$(ask focused)" == "Searsh" ]] || fail "$name: the focus left Searsh for '$(ask focused)'"
+from=$(mark)
+press space
+expectSaid "$from" "' Not found.'"
+ask press OK
+waitForWindowCount "$viewer" 1 || fail "$name: OK did not close the second message box"
 ! spoken "$from" | grep -q "notification" || fail "$name: orca heard a line: $(spoken "$from")"
 exitAndWait "$window" "$work/$name.log"
 
