@@ -14,8 +14,10 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QString>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -155,17 +157,43 @@ const QString &keptName()
     return name;
 }
 
+// Builds the box for `text`, ready to show, as a hidden child of `parent`.
+// Only a box that is whole is kept: where memory runs short, the next show
+// builds its box then, as without one, and a failure there is reported.
+void buildKeptBox(QWidget *parent, const QString &text)
+{
+    try {
+        auto box = std::make_unique<ErrorBox>(text, parent);
+        box->setObjectName(keptName());
+        box->prepare();
+        box.release(); // the window owns it
+    } catch (const std::bad_alloc &) {
+    }
+}
+
+// The box kept over `parent` for `text`, if there is one.
+ErrorBox *keptBox(QWidget *parent, const QString &text)
+{
+    const auto kept = parent->findChildren<ErrorBox *>(keptName(), Qt::FindDirectChildrenOnly);
+    for (ErrorBox *box : kept)
+        if (box->text() == text && !box->isVisible())
+            return box;
+    return nullptr;
+}
+
 } // namespace
 
 void showErrorBox(QWidget *parent, const QString &text)
 {
-    if (parent) {
-        const auto kept = parent->findChildren<ErrorBox *>(keptName(), Qt::FindDirectChildrenOnly);
-        for (ErrorBox *box : kept)
-            if (box->text() == text && !box->isVisible()) {
-                box->exec();
-                return;
-            }
+    if (QPointer<ErrorBox> box = parent ? keptBox(parent, text) : nullptr) {
+        // Each kept box is shown once: shown again, the window manager's
+        // frame moved it down by its title bar, where a new box opens where
+        // the first did. The next one is built once the window has drawn
+        // again what this one covered.
+        box->exec();
+        delete box;
+        QTimer::singleShot(100, parent, [parent, text] { buildKeptBox(parent, text); });
+        return;
     }
     ErrorBox box(text, parent);
     box.exec();
@@ -173,18 +201,7 @@ void showErrorBox(QWidget *parent, const QString &text)
 
 void keepErrorBox(QWidget *parent, const QString &text)
 {
-    afterFirstPaint(*parent, [parent, text] {
-        // Only a box that is whole is kept: where memory runs short, the
-        // press builds its box then, as it did before, and a failure there
-        // is reported.
-        try {
-            auto box = std::make_unique<ErrorBox>(text, parent);
-            box->setObjectName(keptName());
-            box->prepare();
-            box.release(); // the window owns it
-        } catch (const std::bad_alloc &) {
-        }
-    });
+    afterFirstPaint(*parent, [parent, text] { buildKeptBox(parent, text); });
 }
 
 QString describeError(const std::exception &error)

@@ -211,8 +211,18 @@ box=$(waitForWindows "$viewer" 2) || fail "$name: no box after a search for noth
 showsWholeTitle "$box" "Rating list" ||
     fail "$name: the title of \" Not found\" is cut ($(xwininfo -id "$box" | grep Width))"
 echo "x11_smoke: $name: \" Not found\" is $(xwininfo -id "$box" | awk '/Width:/ { print $2 }') px wide"
+placed=$(xwininfo -id "$box" | awk '/Absolute upper-left/ { print $4 }' | paste -sd ,)
 xdotool windowactivate --sync "$box" key Return
 waitForWindowCount "$viewer" 1 || fail "$name: Enter did not close \" Not found\""
+# Each search for nothing opens its box where the first opened.
+for press in second third; do
+    click "$window" "$p2_x" "$p2_y"
+    box=$(waitForWindows "$viewer" 2) || fail "$name: no box after the $press search for nothing"
+    at=$(xwininfo -id "$box" | awk '/Absolute upper-left/ { print $4 }' | paste -sd ,)
+    [[ "$at" == "$placed" ]] || fail "$name: the $press \" Not found\" opened at $at, the first at $placed"
+    xdotool windowactivate --sync "$box" key Return
+    waitForWindowCount "$viewer" 1 || fail "$name: Enter did not close the $press \" Not found\""
+done
 # Emptied by hand, the box takes the list again from its first line.
 click "$window" "$all_x" "$all_y"
 grabControl "$window" p "$work/p.png"
