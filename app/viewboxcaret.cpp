@@ -10,9 +10,6 @@ namespace rv {
 
 namespace {
 
-// How far a double click looks for the end of a word.
-constexpr TextStore::Position wordReach = 4096;
-
 bool isSpace(char16_t unit)
 {
     return QChar(unit).isSpace();
@@ -131,17 +128,18 @@ bool ViewBox::endOfWord(Position &position) const
     const Position end = store_.lineStart(line) + store_.lineLength(line);
     if (position >= end)
         return false;
-    // A word ends within a window's reach, also in a line with no space.
-    const Position limit = std::min(end, position + wordReach);
-    if (isWordSeparator(store_.at(position))) {
-        ++position;
-        while (position < limit && isWordSeparator(store_.at(position)))
+    // A word of separators, or one of the rest up to a space or a separator.
+    // Read run by run, not unit by unit: a word can be a whole line of
+    // millions of units.
+    const bool separators = isWordSeparator(store_.at(position));
+    store_.forEachRun(position, end, [&](std::u16string_view run) {
+        for (const char16_t unit : run) {
+            if (separators ? !isWordSeparator(unit) : isSpace(unit) || isWordSeparator(unit))
+                return true;
             ++position;
-    } else {
-        while (position < limit && !isSpace(store_.at(position)) &&
-               !isWordSeparator(store_.at(position)))
-            ++position;
-    }
+        }
+        return false;
+    });
     return true;
 }
 

@@ -1029,6 +1029,37 @@ private slots:
         box.viewport()->grab();
     }
 
+    // A double click selects the whole word under it, however long: a word
+    // of a million units and one of thousands, clicked at its start and in
+    // a window far into it.
+    void aDoubleClickSelectsAWholeLongWord_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("from");
+        QTest::newRow("5000 units, at its start") << 5000 << 0;
+        QTest::newRow("a million units, at its start") << 1'000'000 << 0;
+        QTest::newRow("a million units, far into it") << 1'000'000 << 600'000;
+    }
+
+    void aDoubleClickSelectsAWholeLongWord()
+    {
+        QFETCH(int, length);
+        QFETCH(int, from);
+        makeBoxes();
+        box_->fitOneLine();
+        box_->setFocus();
+        rv::ViewBox &box = *box_;
+        std::u16string line = u"ab " + std::u16string(static_cast<std::size_t>(length), u'7');
+        line += u" cd";
+        box.setList(std::move(line));
+        box.setSelection(3 + from, 0); // brings that part of the word into view
+        const QPoint at = box.caretRect().center() + QPoint(4, 0);
+        pressAndRelease(box.viewport(), at, Qt::NoModifier);
+        pressAndRelease(box.viewport(), at, Qt::NoModifier, QEvent::MouseButtonDblClick);
+        QCOMPARE(box.selectionStart(), 3);
+        QCOMPARE(box.selectionLength(), length);
+    }
+
     // A far jump into a line whose rows never meet (no space at all, or
     // words all of one width) lays out a few windows, not the whole way
     // there: that froze the box for seconds at 20 M units.
