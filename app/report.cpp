@@ -120,17 +120,19 @@ protected:
 
 private:
     // The title in the title bar's font, bold as window managers mostly draw
-    // it, beside the window's icon and its minimise, maximise and close
-    // buttons, each a square some one and a half lines of that font. Worked
-    // out once: the title does not change, and loading that font took a good
-    // part of the box's first show.
+    // it, beside the window's minimise, maximise and close buttons, each a
+    // square some one and a half lines of that font. The title may be
+    // centred on the bar (as in the frame Qt draws itself on Wayland), so
+    // the buttons' room is kept on both sides of it, where the window's icon
+    // also goes. Worked out once: the title does not change, and loading
+    // that font took a good part of the box's first show.
     int titleRoom()
     {
         if (titleRoom_ == 0) {
             QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
             font.setBold(true);
             const QFontMetrics metrics(font);
-            titleRoom_ = metrics.horizontalAdvance(windowTitle()) + 6 * metrics.height();
+            titleRoom_ = metrics.horizontalAdvance(windowTitle()) + 10 * metrics.height();
         }
         return titleRoom_;
     }
