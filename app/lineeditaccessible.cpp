@@ -6,6 +6,8 @@
 // froze the whole program.
 #include "lineeditaccessible.h"
 
+#include "accessibleselection.h"
+
 #include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -65,7 +67,7 @@ Range unitAt(const QString &text, int offset, QAccessible::TextBoundaryType type
 }
 
 class LineEditAccessible : public QAccessibleWidget,
-                           public QAccessibleTextInterface,
+                           public AccessibleSelection<LineEditAccessible>,
                            public QAccessibleEditableTextInterface
 {
 public:
@@ -110,31 +112,6 @@ public:
     }
 
     // QAccessibleTextInterface
-    void selection(int index, int *startOffset, int *endOffset) const override
-    {
-        *startOffset = *endOffset = 0;
-        if (index != 0 || !edit()->hasSelectedText())
-            return;
-        *startOffset = edit()->selectionStart();
-        *endOffset = edit()->selectionEnd();
-    }
-    int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
-    void addSelection(int startOffset, int endOffset) override
-    {
-        setSelection(0, startOffset, endOffset);
-    }
-    void removeSelection(int index) override
-    {
-        if (index == 0 && takesInput())
-            edit()->deselect();
-    }
-    void setSelection(int index, int startOffset, int endOffset) override
-    {
-        if (index != 0 || !takesInput())
-            return;
-        const int start = clamped(startOffset);
-        edit()->setSelection(start, clamped(endOffset) - start);
-    }
     int cursorPosition() const override { return edit()->cursorPosition(); }
     void setCursorPosition(int position) override
     {
@@ -237,12 +214,18 @@ public:
     }
 
 private:
+    friend AccessibleSelection<LineEditAccessible>;
+
     QLineEdit *edit() const { return static_cast<QLineEdit *>(widget()); }
     // A disabled box takes nothing from a tool, as it takes no typing.
     bool takesInput() const { return edit()->isEnabled(); }
     bool takesEdits() const { return takesInput() && !edit()->isReadOnly(); }
     QString shown() const { return edit()->displayText(); }
     int clamped(int offset) const { return std::clamp(offset, 0, characterCount()); }
+    bool hasSelected() const { return edit()->hasSelectedText(); }
+    Range selectedOffsets() const { return {edit()->selectionStart(), edit()->selectionEnd()}; }
+    void select(int start, int length) { edit()->setSelection(start, length); }
+    void deselect() { edit()->deselect(); }
 
     static Range at(const QString &all, int offset, QAccessible::TextBoundaryType type)
     {

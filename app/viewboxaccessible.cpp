@@ -2,6 +2,7 @@
 
 #include "viewboxaccessible.h"
 
+#include "accessibleselection.h"
 #include "viewbox.h"
 
 #include <QAccessibleWidget>
@@ -24,7 +25,7 @@ namespace {
 // A disabled box takes nothing from a tool, as it takes no typing: its text,
 // caret and selection stay as they are.
 class ViewBoxAccessible : public QAccessibleWidget,
-                          public QAccessibleTextInterface,
+                          public AccessibleSelection<ViewBoxAccessible>,
                           public QAccessibleEditableTextInterface
 {
 public:
@@ -60,31 +61,6 @@ public:
     }
 
     // QAccessibleTextInterface
-    void selection(int index, int *startOffset, int *endOffset) const override
-    {
-        *startOffset = *endOffset = 0;
-        if (index != 0 || !box()->hasSelection())
-            return;
-        *startOffset = narrowed(box()->selectionStart());
-        *endOffset = narrowed(box()->selectionStart() + box()->selectionLength());
-    }
-    int selectionCount() const override { return box()->hasSelection() ? 1 : 0; }
-    void addSelection(int startOffset, int endOffset) override
-    {
-        setSelection(0, startOffset, endOffset);
-    }
-    void removeSelection(int index) override
-    {
-        if (index == 0 && takesInput())
-            box()->setSelection(box()->caretPosition(), 0);
-    }
-    void setSelection(int index, int startOffset, int endOffset) override
-    {
-        if (index != 0 || !takesInput())
-            return;
-        const ViewBox::Position start = clamped(startOffset);
-        box()->setSelection(start, clamped(endOffset) - start);
-    }
     int cursorPosition() const override { return narrowed(box()->caretPosition()); }
     void setCursorPosition(int position) override
     {
@@ -182,9 +158,22 @@ public:
     }
 
 private:
+    friend AccessibleSelection<ViewBoxAccessible>;
+
     ViewBox *box() const { return static_cast<ViewBox *>(widget()); }
 
     bool takesInput() const { return box()->isEnabled(); }
+    bool hasSelected() const { return box()->hasSelection(); }
+    std::pair<int, int> selectedOffsets() const
+    {
+        const ViewBox::Position start = box()->selectionStart();
+        return {narrowed(start), narrowed(start + box()->selectionLength())};
+    }
+    void select(ViewBox::Position start, ViewBox::Position length)
+    {
+        box()->setSelection(start, length);
+    }
+    void deselect() { box()->setSelection(box()->caretPosition(), 0); }
 
     // An offset from the bus, as a place in the text.
     ViewBox::Position clamped(int offset) const
