@@ -12,6 +12,7 @@
 // way: the case, the way, the text's units, the needle's units, ms (median of
 // runs), the ratio to the one-unit needle the same way.
 #include "listgen.h"
+#include "support/searchtexts.h"
 
 #include "ratingview/platform/cp1251.h"
 #include "ratingview/search/find.h"
@@ -32,36 +33,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::u16string repeated(std::u16string_view part, std::size_t units)
-{
-    std::u16string text;
-    text.reserve(units + part.size());
-    while (text.size() < units)
-        text += part;
-    text.resize(units);
-    return text;
-}
-
-// The parts one after the other (appended, which GCC 12 does not mistake
-// for an overlapping copy as it does some string sums).
-std::u16string joined(std::initializer_list<std::u16string_view> parts)
-{
-    std::u16string text;
-    for (const std::u16string_view part : parts)
-        text += part;
-    return text;
-}
-
-std::u16string fibonacci(std::size_t units)
-{
-    std::u16string shorter = u"a";
-    std::u16string longer = u"ab";
-    while (longer.size() < units)
-        shorter = std::exchange(longer, joined({longer, shorter}));
-    longer.resize(units);
-    return longer;
-}
+using rv::fixture::fibonacci;
+using rv::fixture::joined;
+using rv::fixture::repeatedTo;
 
 // The text in codes; every character of the benchmark's texts has one.
 std::vector<unsigned char> codesOf(std::u16string_view text)
@@ -138,26 +112,27 @@ int main(int argc, char **argv)
     const std::size_t k = std::min<std::size_t>(200'000, units / 4);
     const std::size_t m = std::min<std::size_t>(1'000'000, units / 2);
     std::vector<Text> texts;
-    texts.push_back({"one letter",
-                     repeated(u"a", units),
-                     {},
-                     {{"b", u"b"},
-                      {"a^k b", joined({repeated(u"a", k - 1), u"b"})},
-                      {"b a^k", joined({u"b", repeated(u"a", k - 1)})},
-                      {"a^k b a^k", joined({repeated(u"a", k / 2), u"b", repeated(u"a", k / 2)})},
-                      {"a^m b a^m", joined({repeated(u"a", m / 2), u"b", repeated(u"a", m / 2)})},
-                      {"a^n b, as long as the text", joined({repeated(u"a", units - 1), u"b"})}}});
     texts.push_back(
-        {"period two",
-         repeated(u"ab", units),
+        {"one letter",
+         repeatedTo(u"a", units),
          {},
-         {{"c", u"c"},
-          {"(ab)^k aa", joined({repeated(u"ab", k), u"aa"})},
-          {"(ab)^k b (ab)^k", joined({repeated(u"ab", k / 2), u"b", repeated(u"ab", k / 2)})}}});
-    texts.push_back({"near-misses",
-                     repeated(joined({repeated(u"a", 999), u"b"}), units),
+         {{"b", u"b"},
+          {"a^k b", joined({repeatedTo(u"a", k - 1), u"b"})},
+          {"b a^k", joined({u"b", repeatedTo(u"a", k - 1)})},
+          {"a^k b a^k", joined({repeatedTo(u"a", k / 2), u"b", repeatedTo(u"a", k / 2)})},
+          {"a^m b a^m", joined({repeatedTo(u"a", m / 2), u"b", repeatedTo(u"a", m / 2)})},
+          {"a^n b, as long as the text", joined({repeatedTo(u"a", units - 1), u"b"})}}});
+    texts.push_back({"period two",
+                     repeatedTo(u"ab", units),
                      {},
-                     {{"c", u"c"}, {"a^1000", repeated(u"a", 1000)}}});
+                     {{"c", u"c"},
+                      {"(ab)^k aa", joined({repeatedTo(u"ab", k), u"aa"})},
+                      {"(ab)^k b (ab)^k",
+                       joined({repeatedTo(u"ab", k / 2), u"b", repeatedTo(u"ab", k / 2)})}}});
+    texts.push_back({"near-misses",
+                     repeatedTo(joined({repeatedTo(u"a", 999), u"b"}), units),
+                     {},
+                     {{"c", u"c"}, {"a^1000", repeatedTo(u"a", 1000)}}});
     texts.push_back(
         {"Fibonacci word",
          fibonacci(units),

@@ -3,6 +3,7 @@
 #include "ratingview/search/units.h"
 
 #include "support/casename.h"
+#include "support/searchtexts.h"
 #include "support/textruns.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,10 @@
 namespace {
 
 using rv::fixture::codesOf;
+using rv::fixture::fibonacci;
 using rv::fixture::MixedRuns;
 using rv::fixture::PrintTo;
+using rv::fixture::repeated;
 
 // Feeds the pieces in order until the scanner knows its match, then says the
 // text has ended, as the window runs a search over its lines.
@@ -266,27 +269,6 @@ TEST_P(FindNext, InRunsOfCodesAndUnits)
                       c.expected)
                 << "runs of " << run << ", spans of " << span;
     }
-}
-
-// `part` `times` times over.
-std::u16string repeated(std::u16string_view part, std::size_t times)
-{
-    std::u16string text;
-    text.reserve(part.size() * times);
-    for (std::size_t i = 0; i < times; ++i)
-        text += part;
-    return text;
-}
-
-// The Fibonacci word of about `size` units, the classic text that repeats
-// itself at every scale.
-std::u16string fibonacci(std::size_t size)
-{
-    std::u16string shorter = u"a";
-    std::u16string longer = u"ab";
-    while (longer.size() < size)
-        shorter = std::exchange(longer, longer + shorter);
-    return longer.substr(0, size);
 }
 
 // Texts and needles that make a plain scan compare the whole needle at
