@@ -196,6 +196,34 @@ private slots:
         QVERIFY(stateOf(box) != before);
     }
 
+    // Typing over a selection is one step of several edits: without the
+    // room, neither its undo nor its redo is made, each says "Error 12", and
+    // the step stays whole.
+    void failedUndoOfAStepOfSeveralEditsLeavesItWhole()
+    {
+        rv::ViewBox &box = *form_->all;
+        box.setSelection(20, 10);
+        QTest::keyClicks(&box, QStringLiteral("XY"));
+        const QString typed = box.text();
+        QString expected = QStringLiteral("Q") + list_;
+        QCOMPARE(typed, expected.replace(20, 10, QStringLiteral("XY")));
+        for (const Qt::KeyboardModifiers redo : {Qt::NoModifier, Qt::ShiftModifier}) {
+            const BoxState before = stateOf(box);
+            BoxWatcher watcher;
+            {
+                const SpareAddressSpace limit(32 * mebibyte);
+                QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier | redo);
+            }
+            QCOMPARE(watcher.seen.size(), 1);
+            QVERIFY2(watcher.seen.front().text.startsWith(QStringLiteral("Error 12: ")),
+                     qPrintable(watcher.seen.front().text));
+            QCOMPARE(stateOf(box), before);
+            // With the room, the whole step is taken back, or made again.
+            QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier | redo);
+            QCOMPARE(box.text(), redo ? typed : QStringLiteral("Q") + list_);
+        }
+    }
+
     // Select all, paste over it, undo, type: the undone paste is dropped
     // from redo and its memory given back, so pastes go on under a limit
     // that holds only one of them.

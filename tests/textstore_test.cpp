@@ -910,7 +910,7 @@ std::vector<Seen> behaviour(rv::TextStore &store)
     return seen;
 }
 
-// An attempt the store may fail, after a keystroke made first when given:
+// An attempt the store may fail, after an edit made first when given:
 // an edit, an undo or redo, or a removal and a paste as one step, taken
 // back when the paste fails.
 struct Attempt
@@ -921,6 +921,20 @@ struct Attempt
     bool pastes;    // puts the long text in, so that the limit stops it
     bool allocates; // always: an allocation of it can be made to fail
 };
+
+// A removal and a paste as one step, taken back when the paste fails.
+void removeAndPaste(rv::TextStore &s, std::u16string_view paste)
+{
+    s.beginStep(4);
+    try {
+        s.replace(0, 3, u"");
+        s.replace(10, 10, paste);
+    } catch (...) {
+        s.cancelStep();
+        throw;
+    }
+    s.endStep();
+}
 
 const Attempt attempts[] = {
     {"a paste over a selection", nullptr,
@@ -940,18 +954,18 @@ const Attempt attempts[] = {
     {"an undo", nullptr, [](rv::TextStore &s, std::u16string_view) { s.undo(); }, false, false},
     {"a redo", nullptr, [](rv::TextStore &s, std::u16string_view) { s.redo(); }, false, false},
     {"a removal and a paste as one step", nullptr,
-     [](rv::TextStore &s, std::u16string_view paste) {
-         s.beginStep(4);
-         try {
-             s.replace(0, 3, u"");
-             s.replace(10, 10, paste);
-         } catch (...) {
-             s.cancelStep();
-             throw;
-         }
-         s.endStep();
+     [](rv::TextStore &s, std::u16string_view paste) { removeAndPaste(s, paste); }, true, true},
+    // A step of several edits taken back and made again: the room for all
+    // its splices is made before the first.
+    {"an undo of a removal and a paste as one step",
+     [](rv::TextStore &s) { removeAndPaste(s, u"xyz"); },
+     [](rv::TextStore &s, std::u16string_view) { s.undo(); }, false, false},
+    {"a redo of a removal and a paste as one step",
+     [](rv::TextStore &s) {
+         removeAndPaste(s, u"xyz");
+         s.undo();
      },
-     true, true},
+     [](rv::TextStore &s, std::u16string_view) { s.redo(); }, false, false},
 };
 
 class Failed : public testing::TestWithParam<Attempt>
@@ -1008,8 +1022,13 @@ TEST_P(Failed, WithoutMemoryLeavesTheStoreAsItWas)
         } catch (const std::bad_alloc &) {
             failed = true;
         }
-        if (!failed)
+        if (!failed) {
+            // Made in the end, the attempt gives what it gives with memory.
+            GetParam().run(untouched, paste);
+            EXPECT_EQ(store.addedUnits(), untouched.addedUnits());
+            EXPECT_EQ(behaviour(store), behaviour(untouched)) << "from allocation " << n;
             break;
+        }
         ++failures;
         SCOPED_TRACE(testing::Message() << "allocation " << n << " failed");
         ASSERT_EQ(store.addedUnits(), held);
