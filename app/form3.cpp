@@ -8,6 +8,7 @@
 #include "frameband.h"
 #include "lineeditaccessible.h"
 #include "memoryroom.h"
+#include "openprogress.h"
 #include "qstringunits.h"
 #include "report.h"
 #include "searchbox.h"
@@ -30,7 +31,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTranslator>
@@ -60,145 +60,6 @@ QFont windowsFont(const char *family, qreal points, QFont::StyleHint hint)
     font.setStyleHint(hint);
     return font;
 }
-
-// A progress dialog that stays while the open runs: the open cannot stop
-// half-way. Esc and the window manager's close are ignored.
-class StayingProgressDialog : public QProgressDialog
-{
-public:
-    using QProgressDialog::QProgressDialog;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->matches(QKeySequence::Cancel))
-            event->accept();
-        else
-            QProgressDialog::keyPressEvent(event);
-    }
-    void closeEvent(QCloseEvent *event) override { event->ignore(); }
-};
-
-// Keeps controls disabled for as long as it lives and then gives each back
-// the state it had, the focus included. The modal dialog of an open turns
-// away the mouse and the keyboard, but not an assistive tool: a disabled
-// button takes no press from one, and the viewing box no edit. The focused
-// control is disabled last, so that the focus does not wander through the
-// others on its way out.
-class DisabledControls
-{
-public:
-    DisabledControls(QWidget *window, const std::vector<QWidget *> &controls)
-        : focus_(window->focusWidget())
-    {
-        for (QWidget *control : controls)
-            if (control != focus_)
-                disable(control);
-        for (QWidget *control : controls)
-            if (control == focus_)
-                disable(control);
-    }
-    ~DisabledControls()
-    {
-        for (auto it = states_.rbegin(); it != states_.rend(); ++it)
-            if (it->first)
-                it->first->setEnabled(it->second);
-        if (focus_ && focus_->isEnabled())
-            focus_->setFocus(Qt::OtherFocusReason);
-    }
-    DisabledControls(const DisabledControls &) = delete;
-    DisabledControls &operator=(const DisabledControls &) = delete;
-
-private:
-    void disable(QWidget *control)
-    {
-        states_.emplace_back(control, control->isEnabled());
-        control->setEnabled(false);
-    }
-
-    QPointer<QWidget> focus_;
-    std::vector<std::pair<QPointer<QWidget>, bool>> states_;
-};
-
-// The progress of an open, shown only once the open has taken half a second:
-// the share of the base files read and decoded. Modal to the window, with no
-// cancel button, since the list is shown whole or not at all; it stays up
-// while the box takes the list. The dialog is made only once the open has
-// taken a tenth of a second, so a short open costs nothing for it; from then
-// on, until reading ends, the window's controls are disabled.
-class OpenProgress
-{
-public:
-    OpenProgress(QWidget *window, std::vector<QWidget *> controls)
-        : window_(window), controls_(std::move(controls))
-    {
-        clock_.start();
-    }
-
-    void read(std::uint64_t done, std::uint64_t total)
-    {
-        const std::uint64_t whole = std::max<std::uint64_t>(total, 1);
-        show(static_cast<int>(readShare * std::min(done, whole) / whole));
-    }
-
-    // Gives the controls back; the dialog stays while the box takes the list.
-    void readingDone() { disabled_.reset(); }
-
-private:
-    // In thousandths, so that a read buffer of even a large base moves the
-    // bar. Reading fills all
-    // but the last hundredth; the box takes the list in that.
-    static constexpr int steps = 1000;
-    static constexpr std::uint64_t readShare = steps - 10;
-
-    void show(int value)
-    {
-        if (!dialog_) {
-            if (clock_.elapsed() < 100)
-                return;
-            // Before the dialog takes any event.
-            disabled_.emplace(window_, controls_);
-            dialog_.emplace(QStringLiteral("Opening the base..."), QString(), 0, steps, window_);
-            dialog_->setCancelButton(nullptr);
-            dialog_->setWindowModality(Qt::WindowModal);
-            dialog_->setMinimumDuration(400);
-            dialog_->setAutoReset(false);
-            dialog_->setAutoClose(false);
-            // Sized for its label and bar alone: sized with the cancel button
-            // it was made with, it showed a cut-off strip below the bar.
-            dialog_->setFixedSize(dialog_->sizeHint());
-            dialog_->setValue(0); // the dialog's own clock starts here
-        }
-        // Once shown, the dialog takes the events that came meanwhile here:
-        // it paints, and it turns away input to the window. Some twenty
-        // times a second is smooth to the eye and responsive; painting at
-        // every read buffer of a large base cost more than reading it.
-        const qint64 now = clock_.elapsed();
-        if (value < static_cast<int>(readShare) && now - shown_ < 50)
-            return;
-        shown_ = now;
-        value = std::max(value, 1);
-        if (value != dialog_->value()) {
-            dialog_->setValue(value);
-            return;
-        }
-        // At a value it already holds the dialog neither shows nor takes the
-        // events, and a file that grows while it is read stays at the last
-        // step for as long as it grows: the window would stop answering
-        // until the open ended.
-        if (!dialog_->isVisible() && now >= 500)
-            dialog_->show();
-        if (dialog_->isVisible())
-            QCoreApplication::processEvents();
-    }
-
-    QWidget *window_;
-    std::vector<QWidget *> controls_;
-    QElapsedTimer clock_;
-    std::optional<DisabledControls> disabled_;
-    qint64 shown_ = -1000; // when the dialog last took a value
-    std::optional<StayingProgressDialog> dialog_;
-};
 
 // Shows the wait cursor for as long as it lives, also when an error leaves.
 class WaitCursor
