@@ -141,6 +141,28 @@ TEST(Cp1251, CyrillicLetters)
     EXPECT_EQ(rv::fromCp1251(0xB9), u'\u2116'); // №
 }
 
+namespace {
+
+// The first of the processors in `allowed` (which holds one at least).
+std::size_t firstOf(const cpu_set_t &allowed)
+{
+    std::size_t first = 0;
+    while (!CPU_ISSET(first, &allowed))
+        ++first;
+    return first;
+}
+
+// A set of the one processor `processor`.
+cpu_set_t only(std::size_t processor)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    return one;
+}
+
+} // namespace
+
 // As taskset does, the thread is held to fewer cores: the count follows it,
 // so that a search or an open starts no more threads than may run at once.
 TEST(UsableProcessors, FollowTheAffinity)
@@ -148,12 +170,7 @@ TEST(UsableProcessors, FollowTheAffinity)
     cpu_set_t allowed;
     ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
     EXPECT_EQ(rv::usableProcessors(), static_cast<unsigned>(CPU_COUNT(&allowed)));
-    std::size_t first = 0;
-    while (!CPU_ISSET(first, &allowed))
-        ++first;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(first, &one);
+    const cpu_set_t one = only(firstOf(allowed));
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
     const unsigned held = rv::usableProcessors();
     ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
@@ -211,14 +228,9 @@ TEST(ThreadBeside, OnOneProcessorRunsWhereItsMakerDoes)
 {
     cpu_set_t allowed;
     ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    std::size_t first = 0;
-    while (!CPU_ISSET(first, &allowed))
-        ++first;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(first, &one);
+    const std::size_t first = firstOf(allowed);
     int maker = -1;
-    EXPECT_EQ(runBeside(one, maker), static_cast<int>(first));
+    EXPECT_EQ(runBeside(only(first), maker), static_cast<int>(first));
     EXPECT_EQ(maker, static_cast<int>(first));
 }
 
