@@ -1,14 +1,13 @@
 // The fold of line breaks that the list, the store's edits and a search's needle share.
 #pragma once
 
+// The pass over the units that this processor runs, in a file of its own
+// that CMake chose.
+#include "ratingview/text/linebreakpass.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace rv {
 
@@ -44,45 +43,7 @@ inline std::size_t foldLineBreaks(const Unit *in, std::size_t count, Unit *out,
             breaks.push_back(base + static_cast<std::uint32_t>(w));
         out[w++] = c;
     };
-#if defined(__SSE2__)
-    // Sixteen bytes a compare; a block without CR or LF (most of a list: a
-    // line is some 70 characters) is only read, or stored once where it goes
-    // (behind a folded CR LF, or into another buffer). So the pass runs at
-    // the speed of memory, in the cache where the text was just written.
-    constexpr std::size_t lanes = 16 / sizeof(Unit);
-    const auto equal = [](__m128i v, __m128i u) {
-        if constexpr (sizeof(Unit) == 1)
-            return _mm_cmpeq_epi8(v, u);
-        else
-            return _mm_cmpeq_epi16(v, u);
-    };
-    const __m128i lf = sizeof(Unit) == 1 ? _mm_set1_epi8('\n') : _mm_set1_epi16(u'\n');
-    const __m128i cr = sizeof(Unit) == 1 ? _mm_set1_epi8('\r') : _mm_set1_epi16(u'\r');
-    while (r + lanes <= count) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + r));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(equal(v, lf), equal(v, cr)));
-        if (mask == 0) {
-            if (out + w != in + r)
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + w), v);
-            r += lanes;
-            w += lanes;
-            continue;
-        }
-        // Move the units before the first CR or LF, then that one the slow
-        // way, and go on from just after it.
-        const std::size_t before =
-            static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / sizeof(Unit);
-        if (before != 0) {
-            if (out + w != in + r)
-                std::memmove(out + w, in + r, before * sizeof(Unit));
-            r += before;
-            w += before;
-        }
-        step();
-    }
-#endif
-    while (r < count)
-        step();
+    foldLineBreakPass(in, count, out, r, w, step);
     if (count != 0)
         afterCarriageReturn = endsInCr;
     return w;
