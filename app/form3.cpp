@@ -97,20 +97,37 @@ void setUpApplication()
         delete translations; // none for this language: Qt's English stands
 }
 
-Form3::Form3(QWidget *parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint)
+Form3::Form3(QWidget *parent, Showing showing)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint)
 {
+    // The window itself first: all that the window manager reads as it maps
+    // it is set before it may be shown.
+    setUpWindow();
+    if (showing == Showing::whileBuilt)
+        show();
     createControls();
     setFonts();
     setGeometries();
     setFocusOrder();
     describeForScreenReaders();
-    setFrame();
     connectHandlers();
     keepErrorBox(this, notFound);
     reported (&Form3::Form_Load)();
+    // Nothing has been drawn yet: the window's first paint comes from the
+    // event loop, with every control in place.
+    if (showing == Showing::whileBuilt)
+        showControls();
 }
 
 Form3::~Form3() = default;
+
+void Form3::setUpWindow()
+{
+    resize(place(facts::window).size());
+    // The window has no title, so a screen reader would name it by nothing.
+    setAccessibleName(QApplication::applicationDisplayName());
+    setFrame();
+}
 
 void Form3::createControls()
 {
@@ -162,8 +179,7 @@ void Form3::setFonts()
 void Form3::setGeometries()
 {
     // Each place is written once, in cmake/RatingviewFacts.cmake, where the
-    // smoke tests and scripts read it too.
-    resize(place(facts::window).size());
+    // smoke tests and scripts read it too (the window's own in setUpWindow).
     Label1->setGeometry(place(facts::Label1));
     Label5->setGeometry(place(facts::Label5));
     Label2->setGeometry(place(facts::Label2));
@@ -193,8 +209,6 @@ void Form3::setFocusOrder()
 
 void Form3::describeForScreenReaders()
 {
-    // The window has no title, so a screen reader would name it by nothing.
-    setAccessibleName(QApplication::applicationDisplayName());
     all->setAccessibleName(QStringLiteral("Player list"));
     ts->setAccessibleName(QStringLiteral("Search text"));
     // What a search or an open brings into view in `all` is told without
@@ -274,6 +288,16 @@ void Form3::connectHandlers()
     connect(p2, &QPushButton::clicked, this, reported(&Form3::p2_Click), Qt::DirectConnection);
     connect(Command1, &QPushButton::clicked, this, reported(&Form3::Command1_Click),
             Qt::DirectConnection);
+}
+
+void Form3::showControls()
+{
+    // Made in a window already shown, the controls show once told to, in the
+    // order showing the window would show them (the order they were made).
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{Label1, Label5, Label2, Label3, Label4, Label6, Label7,
+                                          Label8, all, ts, p, p2, Command1})
+        control->show();
 }
 
 QString Form3::allText() const

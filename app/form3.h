@@ -38,7 +38,15 @@ class Form3 : public QWidget
     Q_OBJECT
 
 public:
-    explicit Form3(QWidget *parent = nullptr);
+    // When the window comes on the screen. `byCaller`: once built, as the
+    // caller shows it. `whileBuilt`: shown as soon as its size, frame and
+    // name are set, before its controls are made, so that the window manager
+    // frames and maps it while they are; the window is drawn once, built, as
+    // the other way, and the program's start is shorter by what the two have
+    // in common.
+    enum class Showing { byCaller, whileBuilt };
+
+    explicit Form3(QWidget *parent = nullptr, Showing showing = Showing::byCaller);
     ~Form3() override;
 
     // Returns the text of `all` as it stands: its characters with one '\n'
@@ -64,6 +72,7 @@ public:
     QPushButton *Command1 = nullptr;
 
 private:
+    void setUpWindow();
     void createControls();
     void setGeometries();
     void setFonts();
@@ -71,6 +80,7 @@ private:
     void describeForScreenReaders();
     void setFrame();
     void connectHandlers();
+    void showControls();
 
     // Wraps a handler so that an error it raises is shown, not lost, and so
     // that it does not start while an open runs: a click is then turned

@@ -11,7 +11,7 @@ int main(int argc, char *argv[])
     const std::unique_ptr<QApplication> application = rv::startApplication(argc, argv);
     if (!application)
         return 1;
-    rv::Form3 form;
-    form.show();
+    // Shown as it is built: the window manager frames the window meanwhile.
+    rv::Form3 form(nullptr, rv::Form3::Showing::whileBuilt);
     return QApplication::exec();
 }

@@ -252,8 +252,7 @@ int start(int &argc, char **argv)
     const std::unique_ptr<QApplication> application = rv::startApplication(argc, argv);
     if (!application)
         return 1;
-    rv::Form3 form;
-    form.show();
+    rv::Form3 form(nullptr, rv::Form3::Showing::whileBuilt);
     // Ends once the window has been drawn and the drawing handed on.
     QTimer::singleShot(0, &form, [&] {
         form.repaint();

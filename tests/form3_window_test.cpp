@@ -1,11 +1,13 @@
 // The window as it opens: its controls' state and focus order, keys that
 // press no button, the controls' places, fonts and captions, the names
-// screen readers hear, its icon and box, and Exit ending the program.
+// screen readers hear, its icon and box, the same window shown while it is
+// built, and Exit ending the program.
 
 #include "form3.h"
 
 #include "support/form3window.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFontDatabase>
@@ -160,6 +162,53 @@ private slots:
 
     // Set once the window has been drawn, so that the start does not wait for it.
     void windowHasItsIcon() { QTRY_VERIFY(!form_->windowIcon().isNull()); }
+
+    // The program shows its window before making the controls: the window
+    // the user gets is the same, to the pixel, the focus and what a screen
+    // reader finds in it.
+    void shownWhileBuiltIsTheSameWindow()
+    {
+        rv::Form3 early(nullptr, rv::Form3::Showing::whileBuilt);
+        QVERIFY(early.isVisible());
+        QApplication::setActiveWindow(&early);
+        QVERIFY(QTest::qWaitForWindowActive(&early));
+        const QImage earlyPixels = early.grab().toImage();
+        QApplication::setActiveWindow(form_.get());
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        QCOMPARE(earlyPixels, form_->grab().toImage());
+
+        const QList<QWidget *> shown = form_->findChildren<QWidget *>();
+        const QList<QWidget *> built = early.findChildren<QWidget *>();
+        QCOMPARE(built.size(), shown.size());
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const QString name = QString::fromLatin1(shown[i]->metaObject()->className()) +
+                                 QLatin1Char(' ') + shown[i]->objectName();
+            QCOMPARE(QString::fromLatin1(built[i]->metaObject()->className()) + QLatin1Char(' ') +
+                         built[i]->objectName(),
+                     name);
+            QVERIFY2(built[i]->isVisible() == shown[i]->isVisible(), qPrintable(name));
+            QVERIFY2(built[i]->isEnabled() == shown[i]->isEnabled(), qPrintable(name));
+            QVERIFY2(built[i]->geometry() == shown[i]->geometry(), qPrintable(name));
+            QVERIFY2(built[i]->font() == shown[i]->font(), qPrintable(name));
+        }
+        QCOMPARE(form_->focusWidget(), form_->all);
+        QApplication::setActiveWindow(&early);
+        QVERIFY(QTest::qWaitForWindowActive(&early));
+        QCOMPARE(early.focusWidget(), early.all);
+
+        QAccessibleInterface *shownReader = QAccessible::queryAccessibleInterface(form_.get());
+        QAccessibleInterface *builtReader = QAccessible::queryAccessibleInterface(&early);
+        QVERIFY(shownReader && builtReader);
+        QCOMPARE(builtReader->text(QAccessible::Name), shownReader->text(QAccessible::Name));
+        QCOMPARE(builtReader->childCount(), shownReader->childCount());
+        for (int i = 0; i < shownReader->childCount(); ++i) {
+            QCOMPARE(builtReader->child(i)->role(), shownReader->child(i)->role());
+            QCOMPARE(builtReader->child(i)->text(QAccessible::Name),
+                     shownReader->child(i)->text(QAccessible::Name));
+            QCOMPARE(builtReader->child(i)->state().invisible,
+                     shownReader->child(i)->state().invisible);
+        }
+    }
 
     // The window sets its box to show one line; how a box so set shows its
     // lines, and that it hides its selection without the focus, is the box's
