@@ -42,9 +42,8 @@ std::u16string foldLineBreaks(std::u16string_view needle)
 {
     std::u16string folded(needle.size(), u'\0');
     bool afterCarriageReturn = false;
-    std::vector<std::uint32_t> breaks; // the list's index of them; a needle needs none
-    folded.resize(rv::foldLineBreaks(needle.data(), needle.size(), folded.data(),
-                                     afterCarriageReturn, breaks, 0));
+    folded.resize(
+        rv::foldLineBreaks(needle.data(), needle.size(), folded.data(), afterCarriageReturn));
     return folded;
 }
 

@@ -1,7 +1,8 @@
 // The fold of line breaks against a plain model of it: each kind of break at
 // every offset of a vector pass's blocks, in one-byte codes and in UTF-16
 // units, folded in place and into another buffer, in one call and cut in two
-// anywhere. Built with the pass this build chose and with the plain one.
+// anywhere, with the index of its breaks and without. Built with the pass
+// this build chose and with the plain one.
 
 #include "ratingview/text/linebreaks.h"
 
@@ -116,6 +117,30 @@ TYPED_TEST(LineBreakPass, InTwoCallsAsInOne)
             out.resize(first + second);
             EXPECT_EQ(out, expected.text) << "cut at " << cut;
             EXPECT_EQ(breaks, expected.breaks) << "cut at " << cut;
+        }
+    }
+}
+
+// Without an index (a needle's fold), the text and the CR left over are
+// the same, in place and cut in two anywhere.
+TYPED_TEST(LineBreakPass, WithoutAnIndexAsWithOne)
+{
+    for (const auto &in : texts<TypeParam>()) {
+        const Folded<TypeParam> expected = model(in, 0);
+        auto text = in;
+        bool afterCarriageReturn = false;
+        text.resize(rv::foldLineBreaks(text.data(), text.size(), text.data(), afterCarriageReturn));
+        EXPECT_EQ(text, expected.text);
+        EXPECT_EQ(afterCarriageReturn, in.back() == TypeParam('\r'));
+        for (std::size_t cut = 0; cut <= in.size(); ++cut) {
+            std::basic_string<TypeParam> out(in.size(), TypeParam('.'));
+            afterCarriageReturn = false;
+            const std::size_t first =
+                rv::foldLineBreaks(in.data(), cut, out.data(), afterCarriageReturn);
+            const std::size_t second = rv::foldLineBreaks(in.data() + cut, in.size() - cut,
+                                                          out.data() + first, afterCarriageReturn);
+            out.resize(first + second);
+            EXPECT_EQ(out, expected.text) << "cut at " << cut;
         }
     }
 }

@@ -11,18 +11,11 @@
 
 namespace rv {
 
-// Folds the line breaks of the `count` units at `in` (one-byte codes or
-// UTF-16 units), each CR LF, lone CR or lone LF into one LF, and writes what
-// is left to `out`: `in` itself, or room for `count` units that does not
-// overlap it. Appends the offset of each LF written, plus `base`, to
-// `breaks`. `afterCarriageReturn` says whether the unit before them was a
-// CR, and is left saying it of the last. Returns how many units were
-// written. Allocates the growth of `breaks`; if that throws, `out` may hold
-// part of the text. Inline, so that a keystroke's one unit costs no call.
-template <typename Unit>
-inline std::size_t foldLineBreaks(const Unit *in, std::size_t count, Unit *out,
-                                  bool &afterCarriageReturn, std::vector<std::uint32_t> &breaks,
-                                  std::uint32_t base)
+// The fold of the two below: calls `noteBreak(w)` for each LF it writes, at
+// `w` of `out`. Inline, and `noteBreak` with it, so that each fold is one loop.
+template <typename Unit, typename NoteBreak>
+inline std::size_t foldLineBreaksNoting(const Unit *in, std::size_t count, Unit *out,
+                                        bool &afterCarriageReturn, NoteBreak noteBreak)
 {
     std::size_t r = 0; // read
     std::size_t w = 0; // written; in place, behind r once a CR LF has been folded
@@ -40,13 +33,40 @@ inline std::size_t foldLineBreaks(const Unit *in, std::size_t count, Unit *out,
                 ++r;
         }
         if (c == Unit('\n'))
-            breaks.push_back(base + static_cast<std::uint32_t>(w));
+            noteBreak(w);
         out[w++] = c;
     };
     foldLineBreakPass(in, count, out, r, w, step);
     if (count != 0)
         afterCarriageReturn = endsInCr;
     return w;
+}
+
+// Folds the line breaks of the `count` units at `in` (one-byte codes or
+// UTF-16 units), each CR LF, lone CR or lone LF into one LF, and writes what
+// is left to `out`: `in` itself, or room for `count` units that does not
+// overlap it. Appends the offset of each LF written, plus `base`, to
+// `breaks`. `afterCarriageReturn` says whether the unit before them was a
+// CR, and is left saying it of the last. Returns how many units were
+// written. Allocates the growth of `breaks`; if that throws, `out` may hold
+// part of the text. Inline, so that a keystroke's one unit costs no call.
+template <typename Unit>
+inline std::size_t foldLineBreaks(const Unit *in, std::size_t count, Unit *out,
+                                  bool &afterCarriageReturn, std::vector<std::uint32_t> &breaks,
+                                  std::uint32_t base)
+{
+    return foldLineBreaksNoting(in, count, out, afterCarriageReturn, [&](std::size_t w) {
+        breaks.push_back(base + static_cast<std::uint32_t>(w));
+    });
+}
+
+// The same fold for a text whose line breaks nobody looks up (a search's
+// needle): indexes none. Allocates nothing.
+template <typename Unit>
+inline std::size_t foldLineBreaks(const Unit *in, std::size_t count, Unit *out,
+                                  bool &afterCarriageReturn) noexcept
+{
+    return foldLineBreaksNoting(in, count, out, afterCarriageReturn, [](std::size_t) {});
 }
 
 } // namespace rv
