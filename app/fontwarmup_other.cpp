@@ -12,4 +12,6 @@ FontWarmUp::FontWarmUp() = default;
 
 FontWarmUp::~FontWarmUp() = default;
 
+void FontWarmUp::toolkitStarted() noexcept {}
+
 } // namespace rv

@@ -8,8 +8,8 @@
 
 int main(int argc, char *argv[])
 {
-    const std::unique_ptr<QApplication> application = rv::startApplication(argc, argv);
-    if (!application)
+    const rv::StartedToolkit toolkit = rv::startApplication(argc, argv);
+    if (!toolkit.application)
         return 1;
     // Shown as it is built: the window manager frames the window meanwhile.
     rv::Form3 form(nullptr, rv::Form3::Showing::whileBuilt);

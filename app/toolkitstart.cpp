@@ -192,23 +192,24 @@ bool platformStarted()
 
 } // namespace
 
-std::unique_ptr<QApplication> startApplication(int &argc, char **argv)
+StartedToolkit startApplication(int &argc, char **argv)
 {
     // Before the toolkit starts: without a display it would abort, and it
     // reads the session's setup as it starts.
     const DisplaySearch display = prepareDesktop(argc, argv);
     if (!display.found) {
         reportNoDisplay(display.looked);
-        return nullptr;
+        return {};
     }
     watchStart(display, argv[0]);
     // Fonts are read meanwhile, while the toolkit loads its platform.
-    const FontWarmUp fonts;
+    auto fonts = std::make_unique<FontWarmUp>();
     auto application = std::make_unique<QApplication>(argc, argv);
     if (!platformStarted())
-        return nullptr;
+        return {};
+    fonts->toolkitStarted();
     setUpApplication();
-    return application;
+    return {std::move(application), std::move(fonts)};
 }
 
 } // namespace rv

@@ -2,6 +2,8 @@
 
 #pragma once
 
+#include "fontwarmup.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,12 +26,22 @@ struct InstalledPlatforms
 };
 InstalledPlatforms installedPlatforms(const std::string &pluginPath, const char *program);
 
+// The toolkit started for the window: the application object, and the
+// warm-up of its fonts that may still be reading (made after it, it goes
+// first).
+struct StartedToolkit
+{
+    std::unique_ptr<QApplication> application;
+    std::unique_ptr<FontWarmUp> fonts;
+};
+
 // The program's start up to its window: gets the session ready for the
 // toolkit (prepareDesktop), makes the application object and sets it up
-// (setUpApplication). Returns it, or null having said on standard error why
-// no window can show (no display; the window platform not installed, not
-// able to start, or without a screen) where the toolkit would abort. `argc`
-// and `argv` are main()'s and must outlive the object. Allocates.
-std::unique_ptr<QApplication> startApplication(int &argc, char **argv);
+// (setUpApplication), its fonts read meanwhile (FontWarmUp). Returns them,
+// or a null application having said on standard error why no window can
+// show (no display; the window platform not installed, not able to start,
+// or without a screen) where the toolkit would abort. `argc` and `argv` are
+// main()'s and must outlive the object. Allocates.
+StartedToolkit startApplication(int &argc, char **argv);
 
 } // namespace rv

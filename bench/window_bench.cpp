@@ -249,8 +249,8 @@ int memory(const char *driveC)
 // The program's own start, to the window drawn.
 int start(int &argc, char **argv)
 {
-    const std::unique_ptr<QApplication> application = rv::startApplication(argc, argv);
-    if (!application)
+    const rv::StartedToolkit toolkit = rv::startApplication(argc, argv);
+    if (!toolkit.application)
         return 1;
     rv::Form3 form(nullptr, rv::Form3::Showing::whileBuilt);
     // Ends once the window has been drawn and the drawing handed on.
