@@ -9,6 +9,7 @@
 #include "ratingview/platform/localetext.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QEvent>
 #include <QFont>
 #include <QFontDatabase>
@@ -98,7 +99,11 @@ public:
     // Does ahead, off the screen, what the box's first show does before its
     // window maps: styles and lays it out, loads its fonts (the title's
     // too) and paints it once, so that a show later maps it and paints from
-    // what is loaded.
+    // what is loaded. Its window is made too, unmapped, with the surface it
+    // paints into: each asks the window system and waits for its answer,
+    // and that waiting came between the press and the box's first pixels.
+    // create(), unlike winId(), leaves the window's other children without
+    // windows of their own.
     void prepare()
     {
         ensurePolished();
@@ -106,6 +111,9 @@ public:
         adjustSize();
         widenForTitle();
         grab();
+        create();
+        if (QBackingStore *store = backingStore())
+            store->resize(size());
     }
 
 protected:
