@@ -3,6 +3,7 @@
 #include "report.h"
 
 #include "firstpaint.h"
+#include "windowface.h"
 
 #include "ratingview/base/reader.h"
 #include "ratingview/platform/drive.h"
@@ -14,6 +15,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QImage>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -103,17 +105,19 @@ public:
     // paints into: each asks the window system and waits for its answer,
     // and that waiting came between the press and the box's first pixels.
     // create(), unlike winId(), leaves the window's other children without
-    // windows of their own.
+    // windows of their own. The window system shows the box as painted here
+    // as soon as it maps, while the toolkit answers the map before painting.
     void prepare()
     {
         ensurePolished();
         titleRoom();
         adjustSize();
         widenForTitle();
-        grab();
+        const QImage face = grab().toImage();
         create();
         if (QBackingStore *store = backingStore())
             store->resize(size());
+        showFaceOnMap(*this, face);
     }
 
 protected:
