@@ -17,6 +17,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QString>
@@ -101,23 +102,26 @@ public:
     // Does ahead, off the screen, what the box's first show does before its
     // window maps: styles and lays it out, loads its fonts (the title's
     // too) and paints it once, so that a show later maps it and paints from
-    // what is loaded. Its window is made too, unmapped, with the surface it
-    // paints into: each asks the window system and waits for its answer,
-    // and that waiting came between the press and the box's first pixels.
-    // create(), unlike winId(), leaves the window's other children without
-    // windows of their own. The window system shows the box as painted here
-    // as soon as it maps, while the toolkit answers the map before painting.
+    // what is loaded. On X11 its window is made too, unmapped, with the
+    // surface it paints into: each asks the window system and waits for its
+    // answer, and that waiting came between the press and the box's first
+    // pixels. create(), unlike winId(), leaves the window's other children
+    // without windows of their own. The window system shows the box as
+    // painted here as soon as it maps, while the toolkit answers the map
+    // before painting.
     void prepare()
     {
         ensurePolished();
         titleRoom();
         adjustSize();
         widenForTitle();
-        const QImage face = grab().toImage();
+        const QPixmap face = grab();
+        if (!windowAheadHelps())
+            return;
         create();
         if (QBackingStore *store = backingStore())
             store->resize(size());
-        showFaceOnMap(*this, face);
+        showFaceOnMap(*this, face.toImage());
     }
 
 protected:

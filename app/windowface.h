@@ -1,4 +1,4 @@
-// Has the window system show a window's face as it maps, per window system.
+// A window made ahead of its show, and its face shown as it maps, per window system.
 
 #pragma once
 
@@ -21,5 +21,11 @@ namespace rv {
 // window's colours are not true colour. Allocates the picture's copy in the
 // window system, freed with the window.
 void showFaceOnMap(QWidget &window, const QImage &face);
+
+// Whether a window's native window, made ahead of its show and unmapped,
+// spares the show the window system's answers: on X11. Elsewhere it is not
+// made ahead, since there it can miss what the toolkit gives a window as it
+// shows (on Wayland, the icon in the title bar Qt draws). Never throws.
+bool windowAheadHelps();
 
 } // namespace rv

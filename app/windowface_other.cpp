@@ -7,4 +7,9 @@ namespace rv {
 // Without X11 the toolkit's first paint is the first a window shows.
 void showFaceOnMap(QWidget &, const QImage &) {}
 
+bool windowAheadHelps()
+{
+    return false;
+}
+
 } // namespace rv

@@ -120,6 +120,12 @@ bool setFacePixmap(xcb_connection_t *connection, xcb_window_t window, std::uint8
 
 } // namespace
 
+bool windowAheadHelps()
+{
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 && x11->connection();
+}
+
 void showFaceOnMap(QWidget &window, const QImage &face)
 {
     const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
