@@ -101,7 +101,8 @@ Form3::Form3(QWidget *parent, Showing showing)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint)
 {
     // The window itself first: all that the window manager reads as it maps
-    // it is set before it may be shown.
+    // it is set before it may be shown (its name for screen readers, which
+    // it does not read, comes with the controls').
     setUpWindow();
     if (showing == Showing::whileBuilt)
         show();
@@ -124,8 +125,6 @@ Form3::~Form3() = default;
 void Form3::setUpWindow()
 {
     resize(place(facts::window).size());
-    // The window has no title, so a screen reader would name it by nothing.
-    setAccessibleName(QApplication::applicationDisplayName());
     setFrame();
 }
 
@@ -209,6 +208,12 @@ void Form3::setFocusOrder()
 
 void Form3::describeForScreenReaders()
 {
+    // The window has no title, so a screen reader would name it by nothing.
+    // Named here, once shown where it is shown while built: the first name
+    // makes the toolkit start its link to assistive tools, which showing the
+    // window would start in any case, and from there on the link's start
+    // runs while the window manager maps the window.
+    setAccessibleName(QApplication::applicationDisplayName());
     all->setAccessibleName(QStringLiteral("Player list"));
     ts->setAccessibleName(QStringLiteral("Search text"));
     // What a search or an open brings into view in `all` is told without
