@@ -2,6 +2,7 @@
 // that holds one drive-C folder per list size, named by its line count (as
 // scripts/bench writes them with makebase).
 #include "basewriter.h"
+#include "benchbases.h"
 #include "common_fields.h"
 #include "ratingview/base/decoder.h"
 #include "ratingview/base/reader.h"
@@ -10,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -146,15 +146,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: decode_bench --bases=FOLDER [benchmark options]\n");
         return 2;
     }
-    std::vector<std::pair<std::size_t, fs::path>> sizes;
-    for (const auto &entry : fs::directory_iterator(bases)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.is_directory() && !name.empty() &&
-            name.find_first_not_of("0123456789") == std::string::npos)
-            sizes.emplace_back(std::stoull(name), entry.path());
-    }
-    std::sort(sizes.begin(), sizes.end());
-    for (const auto &[lines, driveC] : sizes) {
+    for (const auto &[lines, driveC] : rv::bench::basesIn(bases)) {
         const std::string n = std::to_string(lines);
         benchmark::RegisterBenchmark(("readBase/" + n).c_str(), readBase, driveC)
             ->Unit(benchmark::kMillisecond)
