@@ -10,9 +10,9 @@
 #include <cstdint>
 
 // What the vector block takers (block_ssse3.cpp, block_avx2.cpp,
-// block_avx512.cpp) share: the
-// tables of their byte shuffles, and what they do with a block once its
-// bytes are read into masks and codes. Only for x86-64 compilers that enable
+// block_avx512.cpp) share whatever their width: the tables of their byte
+// shuffles, and what they do with a block once its bytes are read into masks
+// and codes (block_loop.h reads them). Only for x86-64 compilers that enable
 // instructions function by function (see CMakeLists.txt); every function here
 // needs SSSE3 and POPCNT, which each taker's own target includes.
 #define RATINGVIEW_SSSE3 __attribute__((target("ssse3,popcnt"), always_inline))
@@ -77,25 +77,19 @@ RATINGVIEW_SSSE3 inline __m128i loadTable(const std::array<unsigned char, 16> &t
 
 // A block of 64 bytes as the vector takers read it: one bit a byte, first
 // byte lowest, and at the last digit of each number of up to three digits
-// its code (its value modulo 256, XOR the key) and whether the value is above
-// 255. The same sums at the other bytes are never used.
-struct Block
+// whether its value is above 255. The bits of aboveCode at the other bytes
+// are never used.
+struct Masks
 {
     std::uint64_t digits;
     std::uint64_t digitsOrBlanks;
     std::uint64_t lineFeeds;
     std::uint64_t carriageReturns;
     std::uint64_t aboveCode;
-    __m128i codes[4]; // sixteen bytes each
 };
 
-// The bytes of a vector of sixteen bytes read, one bit each.
-struct Bits
-{
-    unsigned digits, digitsOrBlanks, lineFeeds, carriageReturns, aboveCode;
-};
-
-// The tables and constants of readSixteen(), loaded once.
+// The tables of the byte shuffles that read a block (see block_loop.h) and
+// the key, in vectors of sixteen bytes, loaded once.
 struct Tables
 {
     __m128i tens, hundreds, aboveCodeOffsets, blanks, key;
@@ -105,38 +99,6 @@ RATINGVIEW_SSSE3 inline Tables loadTables(unsigned key) noexcept
 {
     return {loadTable(tensTable), loadTable(hundredsTable), loadTable(aboveCodeOffsets),
             loadTable(blankTable), _mm_set1_epi8(static_cast<char>(key))};
-}
-
-RATINGVIEW_SSSE3 inline unsigned bitsOf(__m128i mask) noexcept
-{
-    return static_cast<unsigned>(_mm_movemask_epi8(mask));
-}
-
-// Reads sixteen bytes x, given x1 and x2, the bytes one and two places
-// before each of them (zeros before the block), into their bits and codes.
-RATINGVIEW_SSSE3 inline __m128i readSixteen(__m128i x, __m128i x1, __m128i x2, const Tables &tables,
-                                            Bits &bits) noexcept
-{
-    const __m128i zero = _mm_set1_epi8('0');
-    const __m128i units = _mm_sub_epi8(x, zero);
-    const __m128i before1 = _mm_sub_epi8(x1, zero);
-    // The hundreds only where the byte between is a digit too.
-    const __m128i before2 =
-        _mm_or_si128(_mm_sub_epi8(x2, zero), _mm_and_si128(before1, _mm_set1_epi8(-128)));
-    const __m128i lastTwo = _mm_add_epi8(_mm_shuffle_epi8(tables.tens, before1), units);
-    const __m128i codes = _mm_xor_si128(
-        _mm_add_epi8(_mm_shuffle_epi8(tables.hundreds, before2), lastTwo), tables.key);
-    const __m128i aboveCode =
-        _mm_add_epi8(_mm_shuffle_epi8(tables.aboveCodeOffsets, before2), lastTwo);
-    // A digit is a byte whose distance above '0' is at most 9, unsigned.
-    const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(units, _mm_set1_epi8(9)), units);
-    const __m128i blanks = _mm_cmpeq_epi8(_mm_shuffle_epi8(tables.blanks, x), x);
-    bits.digits = bitsOf(digits);
-    bits.digitsOrBlanks = bitsOf(_mm_or_si128(digits, blanks));
-    bits.lineFeeds = bitsOf(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n')));
-    bits.carriageReturns = bitsOf(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')));
-    bits.aboveCode = bitsOf(aboveCode);
-    return codes;
 }
 
 // Asks for the bytes a kilobyte on. The takers go through memory faster than
@@ -171,11 +133,11 @@ struct Ends
 // Checks the block read at p as the portable taker does (common_fields.cpp)
 // and finds where its fields end, or returns false where it holds anything
 // else.
-RATINGVIEW_SSSE3 inline bool findEnds(const unsigned char *p, std::uint64_t digits,
-                                      std::uint64_t digitsOrBlanks, std::uint64_t aboveCode,
+RATINGVIEW_SSSE3 inline bool findEnds(const unsigned char *p, const Masks &masks,
                                       Ends &found) noexcept
 {
-    if (digitsOrBlanks != ~std::uint64_t{0})
+    const std::uint64_t digits = masks.digits;
+    if (masks.digitsOrBlanks != ~std::uint64_t{0})
         return false; // a comma, a sign or a bad byte
     if ((digits & (digits << 1) & (digits << 2) & (digits << 3)) != 0)
         return false; // four digits in a row
@@ -183,7 +145,7 @@ RATINGVIEW_SSSE3 inline bool findEnds(const unsigned char *p, std::uint64_t digi
     // reaches the last byte may go on in the next block: it is left whole to
     // the next call, which starts at its first digit, byte 61 or later.
     found.ends = digits & ~(digits >> 1) & ~(std::uint64_t{1} << 63);
-    if ((aboveCode & found.ends) != 0)
+    if ((masks.aboveCode & found.ends) != 0)
         return false; // a code out of range: the caller reports it
     // Where the next block starts is what the next loads wait for, so it is
     // found on the shortest path: from the last four bytes alone, the count
@@ -199,14 +161,13 @@ RATINGVIEW_SSSE3 inline bool findEnds(const unsigned char *p, std::uint64_t digi
 
 // Counts the line breaks among the bytes a block at p takes into `run`, once
 // its codes are written.
-RATINGVIEW_SSSE3 inline void countBreaks(const unsigned char *p, std::uint64_t lineFeedBits,
-                                         std::uint64_t carriageReturnBits, const Ends &found,
-                                         Run &run) noexcept
+RATINGVIEW_SSSE3 inline void countBreaks(const unsigned char *p, const Masks &masks,
+                                         const Ends &found, Run &run) noexcept
 {
     // Every CR ends a line, and every LF but one right after a CR, also the
     // CR that ended the block before.
-    const std::uint64_t lineFeeds = lineFeedBits & found.done;
-    const std::uint64_t carriageReturns = carriageReturnBits & found.done;
+    const std::uint64_t lineFeeds = masks.lineFeeds & found.done;
+    const std::uint64_t carriageReturns = masks.carriageReturns & found.done;
     const std::uint64_t breaks = lineFeeds | carriageReturns;
     const std::uint64_t lineEnds =
         carriageReturns |
@@ -218,8 +179,9 @@ RATINGVIEW_SSSE3 inline void countBreaks(const unsigned char *p, std::uint64_t l
     run.afterCarriageReturn = (carriageReturns >> (found.last - 1) & 1) != 0;
 }
 
-// Takes the block read at p as the portable taker does (common_fields.cpp),
-// or returns false and changes nothing the caller keeps.
+// Takes the block read at p, its masks and its codes in four vectors of
+// sixteen bytes, as the portable taker does (common_fields.cpp), or returns
+// false and changes nothing the caller keeps.
 //
 // It stores eight bytes for each eight it reads, whatever the count of codes
 // among them, so it writes past its codes, but stays in the caller's room
@@ -228,11 +190,12 @@ RATINGVIEW_SSSE3 inline void countBreaks(const unsigned char *p, std::uint64_t l
 // store for bytes 8k to 8k + 7 ends at most (p - start) / 2 + 4k + 8 codes
 // from where the run started, 36 past p's share for the last eight bytes,
 // and the room holds (end - start) / 2.
-RATINGVIEW_SSSE3 inline bool take(const unsigned char *p, const Block &block, unsigned char *&out,
-                                  Run &run, const unsigned char *&next) noexcept
+RATINGVIEW_SSSE3 inline bool take(const unsigned char *p, const Masks &masks,
+                                  const __m128i (&codes)[4], unsigned char *&out, Run &run,
+                                  const unsigned char *&next) noexcept
 {
     Ends found;
-    if (!findEnds(p, block.digits, block.digitsOrBlanks, block.aboveCode, found))
+    if (!findEnds(p, masks, found))
         return false;
     next = p + found.last;
 
@@ -241,13 +204,13 @@ RATINGVIEW_SSSE3 inline bool take(const unsigned char *p, const Block &block, un
     // moved on by their count. No branch depends on where the fields end.
     unsigned char *o = out;
     for (unsigned k = 0; k < 8; ++k) {
-        const __m128i quarter = block.codes[k / 2];
-        const __m128i codes = k % 2 ? _mm_unpackhi_epi64(quarter, quarter) : quarter;
-        o = compact(o, codes, static_cast<unsigned>(found.ends >> (8 * k)) & 0xFF);
+        const __m128i quarter = codes[k / 2];
+        const __m128i eight = k % 2 ? _mm_unpackhi_epi64(quarter, quarter) : quarter;
+        o = compact(o, eight, static_cast<unsigned>(found.ends >> (8 * k)) & 0xFF);
     }
     run.fields += static_cast<std::size_t>(o - out);
     out = o;
-    countBreaks(p, block.lineFeeds, block.carriageReturns, found, run);
+    countBreaks(p, masks, found, run);
     return true;
 }
 
