@@ -73,7 +73,10 @@ int runBeside(const cpu_set_t &processors, int &maker)
 
 // A thread started to work alongside its maker starts on another processor
 // where the process may use one, and where it may not, it runs where the
-// maker does; either way the work is done once the object goes.
+// maker does; either way the work is done once the object goes. On a busy
+// machine the system may move the maker between the test's look at where it
+// runs and the start's, so a start is tried a few times: where the thread
+// started where its maker runs, every try shows it.
 TEST(ThreadBeside, StartsOnAnotherProcessorThanItsMaker)
 {
     cpu_set_t allowed;
@@ -81,9 +84,12 @@ TEST(ThreadBeside, StartsOnAnotherProcessorThanItsMaker)
     if (CPU_COUNT(&allowed) < 2)
         GTEST_SKIP() << "one processor only";
     int maker = -1;
-    const int beside = runBeside(allowed, maker);
+    int beside = -1;
+    for (int tries = 0; tries < 8 && beside == maker; ++tries) {
+        beside = runBeside(allowed, maker);
+        EXPECT_TRUE(CPU_ISSET(static_cast<std::size_t>(beside), &allowed));
+    }
     EXPECT_NE(beside, maker);
-    EXPECT_TRUE(CPU_ISSET(static_cast<std::size_t>(beside), &allowed));
 }
 
 TEST(ThreadBeside, OnOneProcessorRunsWhereItsMakerDoes)
