@@ -1,4 +1,4 @@
-// Running start-up work once the window has first been drawn.
+// Running start-up work once the window has first been drawn (and activated).
 #include "firstpaint.h"
 
 #include <QEvent>
@@ -16,8 +16,8 @@ namespace {
 class FirstPaint : public QObject
 {
 public:
-    FirstPaint(QWidget &window, std::function<void()> work)
-        : QObject(&window), window_(window), work_(std::move(work))
+    FirstPaint(QWidget &window, std::function<void()> work, bool whileActive)
+        : QObject(&window), window_(window), work_(std::move(work)), whileActive_(whileActive)
     {
         window.installEventFilter(this);
     }
@@ -25,28 +25,48 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == &window_ && event->type() == QEvent::Paint) {
-            window_.removeEventFilter(this);
-            // The window's paint comes first of its controls'; the zero
-            // timer runs once the whole window has been handed on.
-            QTimer::singleShot(0, this, [this] {
-                work_();
-                deleteLater();
-            });
+        if (watched != &window_)
+            return false;
+        if (event->type() == QEvent::Paint && !painted_) {
+            painted_ = true;
+            if (!whileActive_ || window_.isActiveWindow())
+                runSoon();
+        } else if (event->type() == QEvent::WindowActivate && painted_ && !started_) {
+            runSoon();
         }
         return false;
     }
 
 private:
+    // The window's paint and its activation come first of its controls': the
+    // zero timer runs once the whole window has been handed on.
+    void runSoon()
+    {
+        started_ = true;
+        window_.removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            work_();
+            deleteLater();
+        });
+    }
+
     QWidget &window_;
     std::function<void()> work_;
+    bool whileActive_;
+    bool painted_ = false;
+    bool started_ = false;
 };
 
 } // namespace
 
 void afterFirstPaint(QWidget &window, std::function<void()> work)
 {
-    new FirstPaint(window, std::move(work));
+    new FirstPaint(window, std::move(work), false);
+}
+
+void afterFirstPaintWhileActive(QWidget &window, std::function<void()> work)
+{
+    new FirstPaint(window, std::move(work), true);
 }
 
 } // namespace rv

@@ -219,7 +219,9 @@ void showErrorBox(QWidget *parent, const QString &text)
 
 void keepErrorBox(QWidget *parent, const QString &text)
 {
-    afterFirstPaint(*parent, [parent, text] { buildKeptBox(parent, text); });
+    // Building the box takes some 5 ms, and as soon as the window was drawn
+    // that held up its activation, which the window manager sends just then.
+    afterFirstPaintWhileActive(*parent, [parent, text] { buildKeptBox(parent, text); });
 }
 
 QString describeError(const std::exception &error)

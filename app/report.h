@@ -19,11 +19,11 @@ namespace rv {
 void showErrorBox(QWidget *parent, const QString &text);
 
 // Has the error box for `text` over `parent` built ahead, once `parent` has
-// been drawn and the program is idle, and kept (a hidden child of `parent`),
-// so that showErrorBox(parent, text) shows it at once, and builds the next
-// one ahead once that one has closed: building a box took longer than the
-// search that ends in one. Allocates the box; where memory is short it is
-// not kept, and the show builds its own.
+// been drawn and is active and the program is idle, and kept (a hidden
+// child of `parent`), so that showErrorBox(parent, text) shows it at once,
+// and builds the next one ahead once that one has closed: building a box
+// took longer than the search that ends in one. Allocates the box; where
+// memory is short it is not kept, and the show builds its own.
 void keepErrorBox(QWidget *parent, const QString &text);
 
 // Returns the text the error box shows for `error`: its number and standard
