@@ -31,8 +31,8 @@ protected:
             painted_ = true;
             if (!whileActive_ || window_.isActiveWindow())
                 runSoon();
-        } else if (event->type() == QEvent::WindowActivate && painted_ && !started_) {
-            runSoon();
+        } else if (event->type() == QEvent::WindowActivate && painted_) {
+            runSoon(); // the filter goes with it: this comes once
         }
         return false;
     }
@@ -42,7 +42,6 @@ private:
     // zero timer runs once the whole window has been handed on.
     void runSoon()
     {
-        started_ = true;
         window_.removeEventFilter(this);
         QTimer::singleShot(0, this, [this] {
             work_();
@@ -54,7 +53,6 @@ private:
     std::function<void()> work_;
     bool whileActive_;
     bool painted_ = false;
-    bool started_ = false;
 };
 
 } // namespace

@@ -118,21 +118,26 @@ bool setFacePixmap(xcb_connection_t *connection, xcb_window_t window, std::uint8
     return true;
 }
 
+// The program's connection to the X server, or null on another window system.
+xcb_connection_t *x11Connection()
+{
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
 } // namespace
 
 bool windowAheadHelps()
 {
-    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 && x11->connection();
+    return x11Connection() != nullptr;
 }
 
 void showFaceOnMap(QWidget &window, const QImage &face)
 {
-    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11Connection();
     const WId id = window.internalWinId();
-    if (!x11 || !x11->connection() || id == 0)
+    if (!connection || id == 0)
         return; // another window system, or no native window yet
-    xcb_connection_t *connection = x11->connection();
     const auto native = static_cast<xcb_window_t>(id);
     const ReplyPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
         connection, xcb_get_window_attributes(connection, native), nullptr));
